@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ConfigFileReader.h"
@@ -50,9 +52,41 @@ inline void ToMemory(File& file, const void* data, size_t size) {
   file.Seek(0);
 }
 
+// The bytes of a savegame record's input, at most 64 KiB, as a memory file with the 16-bit
+// format version at its start read; false for a larger input or one without a version.
+inline bool OpenVersionedInput(File& file, const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return false;
+  ToMemory(file, data, size);
+  try {
+    return file.ReadVersion();
+  } catch (const ErrorMsg&) {
+    return false;
+  }
+}
+
 inline bool SameBytes(File& a, File& b) {
   return a.GetCurrentSize() == b.GetCurrentSize() &&
          std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
+}
+
+// A record read whole must store and read back to the same bytes: it is stored at the version,
+// read back into a fresh Record and stored again; aborts when the first store fails, when
+// load(record, file) says the read back was not whole, or when the two stores differ.
+template <class Record, class Save, class Load>
+void CheckStoresAlike(const Record& record, uint16_t version, Save save, Load load) {
+  File first;
+  first.CreateInMemory(256);
+  first.WriteVersion(version);
+  if (!save(record, first)) std::abort();
+  first.Seek(0);
+  first.ReadVersion();
+  auto again = std::make_unique<Record>();
+  if (!load(*again, first)) std::abort();
+  File second;
+  second.CreateInMemory(256);
+  second.WriteVersion(version);
+  save(*again, second);
+  if (!SameBytes(first, second)) std::abort();
 }
 
 // The object a target keeps for its whole run (the game's controller), made in
@@ -160,17 +194,37 @@ inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, siz
   return parts;
 }
 
-// Reads the input as a configuration file of the game's data is read: entries indexed by
-// "desc", numbers that may name the constants. False for an input the reader refuses (a brace
-// error stops the game before any table is read).
-inline bool LoadConfigInput(ConfigFileReader& reader, NamedValueMap& constants, const uint8_t* data, size_t size) {
-  reader.SetIndexKey("desc");
-  reader.SetConstants(&constants);
-  try {
-    return reader.LoadFromMemory(static_cast<int>(size), reinterpret_cast<const char*>(data)) == 0;
-  } catch (const ErrorMsg&) {
-    return false;
-  }
+// The input cut as SplitParts cuts it, one piece for each of the names, each written to the
+// file of its name; a name the input has no piece for gets an empty file.
+inline void WriteParts(const uint8_t* data, size_t size, std::initializer_list<const char*> names) {
+  const std::vector<std::string> parts = SplitParts(data, size, names.size());
+  size_t part = 0;
+  for (const char* name : names) WriteFile(name, part < parts.size() ? parts[part++] : std::string());
 }
+
+// An input read as a configuration file of the game's data is read: entries indexed by
+// "desc", numbers that may name the given constants; and the reporter whose name ("GameCtrl")
+// the game's readers put in their messages.
+struct GameDataInput {
+  explicit GameDataInput(std::initializer_list<std::pair<const char*, double>> named) {
+    for (const auto& [name, value] : named) constants.Set(name, value);
+    reporter.SetClassName("GameCtrl");
+  }
+  // False for an input the reader refuses (a brace error stops the game before any table is
+  // read).
+  bool Load(const uint8_t* data, size_t size) {
+    reader.SetIndexKey("desc");
+    reader.SetConstants(&constants);
+    try {
+      return reader.LoadFromMemory(static_cast<int>(size), reinterpret_cast<const char*>(data)) == 0;
+    } catch (const ErrorMsg&) {
+      return false;
+    }
+  }
+
+  NamedValueMap constants;
+  ConfigFileReader reader;
+  ErrorClass reporter;
+};
 
 }  // namespace fuzz

@@ -46,13 +46,8 @@ float Sum(const ActionEntry& action) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  NamedValueMap constants;
-  constants.Set("Speed", 2.5);
-  constants.Set("Big", 1e30);
-  ConfigFileReader reader;
-  if (!fuzz::LoadConfigInput(reader, constants, data, size)) return 0;
-  ErrorClass reporter;
-  reporter.SetClassName("GameCtrl");
+  fuzz::GameDataInput input({{"Speed", 2.5}, {"Big", 1e30}});
+  if (!input.Load(data, size)) return 0;
   ActionReadHooks hooks;
   hooks.newAttack = [] { return new ExtraAttack; };
   hooks.newDamageValues = [] { return new DamageValues_Default; };
@@ -67,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ActionTable table;
   for (int pass = 0; pass < 2; ++pass) {
     try {
-      ReadActionTable(reader, table, hooks, reporter);
+      ReadActionTable(input.reader, table, hooks, input.reporter);
     } catch (const ErrorMsg&) {
       // A bad entry stops the load; what was read stays in the table.
     }

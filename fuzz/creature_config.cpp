@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  const auto parts = fuzz::SplitParts(data, size, 2);
-  fuzz::WriteFile("cfg/3dCreatures.cfg", parts[0]);
-  fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");
+  fuzz::WriteParts(data, size, {"cfg/3dCreatures.cfg", "objects.cfg"});
   GameCtrl& ctrl = *g_Ctrl;
   WorldCtrl& world = ctrl.GetWorld();
   fuzz::StartObjectLevel(world);

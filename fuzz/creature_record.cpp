@@ -13,26 +13,6 @@
 
 namespace {
 
-// A record read whole, stored at the newest version and read into a fresh record, stores
-// the same bytes again.
-template <class Record>
-void CheckRoundTrip(const Record& record) {
-  File first;
-  first.CreateInMemory(256);
-  first.WriteVersion(276);
-  record.Save(first);
-  first.Seek(0);
-  first.ReadVersion();
-  auto again = std::make_unique<Record>();
-  again->Load(first);
-  if (BytesLeft(first) != 0) std::abort();
-  File second;
-  second.CreateInMemory(256);
-  second.WriteVersion(276);
-  again->Save(second);
-  if (!fuzz::SameBytes(first, second)) std::abort();
-}
-
 template <class Record>
 void ReadRecord(File& file) {
   auto record = std::make_unique<Record>();
@@ -41,7 +21,16 @@ void ReadRecord(File& file) {
   } catch (const ErrorMsg&) {
     return;
   }
-  CheckRoundTrip(*record);
+  fuzz::CheckStoresAlike(
+      *record, 276,
+      [](const Record& stored, File& file) {
+        stored.Save(file);
+        return true;
+      },
+      [](Record& read, File& file) {
+        read.Load(file);
+        return BytesLeft(file) == 0;
+      });
 }
 
 }  // namespace
@@ -53,12 +42,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  if (size > 1 << 16) return 0;
   File file;
-  fuzz::ToMemory(file, data, size);
+  if (!fuzz::OpenVersionedInput(file, data, size)) return 0;
   uint8_t selector = 0;
   try {
-    if (!file.ReadVersion() || !file.Read(selector)) return 0;
+    if (!file.Read(selector)) return 0;
   } catch (const ErrorMsg&) {
     return 0;
   }

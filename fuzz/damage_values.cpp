@@ -26,19 +26,9 @@ void Read(File& file, int32_t start, bool throwing) {
   }
   if (!whole) return;
   // Stored (always in the current form), the record reads back as itself.
-  File copy;
-  copy.CreateInMemory(64);
-  copy.WriteVersion(kDamageFunctionNamesVersion);
-  if (!record.Save(copy)) std::abort();
-  copy.Seek(0);
-  copy.ReadVersion();
-  Record again;
-  if (!again.Load(copy)) std::abort();
-  File twice;
-  twice.CreateInMemory(64);
-  twice.WriteVersion(kDamageFunctionNamesVersion);
-  again.Save(twice);
-  if (!fuzz::SameBytes(copy, twice)) std::abort();
+  fuzz::CheckStoresAlike(
+      record, kDamageFunctionNamesVersion, [](const Record& stored, File& to) { return stored.Save(to); },
+      [](Record& read, File& from) { return read.Load(from); });
 }
 
 }  // namespace
@@ -50,14 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  if (size > 1 << 16) return 0;
   File file;
-  fuzz::ToMemory(file, data, size);
-  try {
-    if (!file.ReadVersion()) return 0;
-  } catch (const ErrorMsg&) {
-    return 0;
-  }
+  if (!fuzz::OpenVersionedInput(file, data, size)) return 0;
   const int32_t start = file.GetPosition();
   for (bool throwing : {true, false}) {
     Read<DamageValues_KX>(file, start, throwing);

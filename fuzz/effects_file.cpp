@@ -43,14 +43,12 @@ void RunElements(VisualEffectSystem& system) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  NamedValueMap constants;
-  constants.Set("Speed", 2.5);
-  ConfigFileReader reader;
-  if (!fuzz::LoadConfigInput(reader, constants, data, size)) return 0;
+  fuzz::GameDataInput input({{"Speed", 2.5}});
+  if (!input.Load(data, size)) return 0;
   VisualEffectSystem system;
   for (bool reload : {false, true}) {
     try {
-      system.ReadEffects(reader, reload);
+      system.ReadEffects(input.reader, reload);
     } catch (const ErrorMsg&) {
       // A bad entry stops the load; what was read stays.
     }

@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  const auto parts = fuzz::SplitParts(data, size, 2);
-  fuzz::WriteFile("items.cfg", parts[0]);
-  fuzz::WriteFile("lists.cfg", parts.size() > 1 ? parts[1] : "");
+  fuzz::WriteParts(data, size, {"items.cfg", "lists.cfg"});
   GameCtrl& ctrl = *g_Ctrl;
   ctrl.ClearItemDefs();
   ConfigFileReader& items = ctrl.GetItemEntries();

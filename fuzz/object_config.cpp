@@ -30,10 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  const auto parts = fuzz::SplitParts(data, size, 3);
-  fuzz::WriteFile("cfg/3dobjs.cfg", parts[0]);
-  fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");
-  fuzz::WriteFile("walls.cfg", parts.size() > 2 ? parts[2] : "");
+  fuzz::WriteParts(data, size, {"cfg/3dobjs.cfg", "objects.cfg", "walls.cfg"});
   GameCtrl& ctrl = *g_Ctrl;
   WorldCtrl& world = ctrl.GetWorld();
   fuzz::StartObjectLevel(world);

@@ -10,17 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartCheckedInput();
-  NamedValueMap constants;
-  constants.Set("Near", 50);
-  constants.Set("Big", 1e30);
-  ConfigFileReader reader;
-  if (!fuzz::LoadConfigInput(reader, constants, data, size)) return 0;
-  ErrorClass reporter;
-  reporter.SetClassName("GameCtrl");
+  fuzz::GameDataInput input({{"Near", 50}, {"Big", 1e30}});
+  if (!input.Load(data, size)) return 0;
   StrategyTable table;
   for (int pass = 0; pass < 2; ++pass) {
     try {
-      ReadStrategyTable(reader, table, reporter);
+      ReadStrategyTable(input.reader, table, input.reporter);
     } catch (const ErrorMsg&) {
       // A bad entry stops the load; what was read stays in the table.
     }

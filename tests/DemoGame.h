@@ -15,6 +15,44 @@
 #include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj.h"
 
+// Makes levelFile the level a new game starts in, as a settings file naming it does.
+inline void SetStartLevel(KorvexGameCtrl& ctrl, const char* levelFile) {
+  WriteWholeFile("start_level.cfg", std::string("level=\"") + levelFile + "\"\n");
+  ctrl.LoadSettingsFile("start_level.cfg");
+}
+
+// Reads the hero's skill tree, the skill file the character class "Hero" names.
+inline void LoadHeroSkills(KorvexGameCtrl* ctrl) {
+  WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
+  ctrl->LoadSettingsFile("hero_class.cfg");
+  ctrl->LoadSkills();
+}
+
+// The program's game controller and state manager, made by its factories over the demo levels
+// (copied into the test's folder here) and destroyed as the run does, with the actions and
+// strategies loaded (the levels' creatures find their strategies) and levelFile the start
+// level, as the view set-up leaves them; the manager has entered no state yet.
+struct DemoGameObjects {
+  explicit DemoGameObjects(const char* levelFile) {
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+    manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
+    ctrl->SetStateManager(manager);
+    ctrl->LoadActions();
+    ctrl->LoadStrategies();
+    SetStartLevel(*ctrl, levelFile);
+  }
+  ~DemoGameObjects() {
+    delete manager;
+    delete ctrl;
+  }
+  DemoGameObjects(const DemoGameObjects&) = delete;
+  DemoGameObjects& operator=(const DemoGameObjects&) = delete;
+
+  KorvexGameCtrl* ctrl;
+  KorvexGameStateManager* manager;
+};
+
 class DemoGame {
  public:
   // Loads the actions and strategies (and with items the treasure lists and the items), sets
@@ -39,8 +77,7 @@ class DemoGame {
       ctrl->LoadSettings();
       ctrl->InitView();
     }
-    WriteWholeFile("start_level.cfg", std::string("level=\"") + levelFile + "\"\n");
-    ctrl->LoadSettingsFile("start_level.cfg");
+    SetStartLevel(*ctrl, levelFile);
     ctrl->randomGenerator.Seed(seed, 0);
     ctrl->GetWorld().SetRandomSeed(seed);
     // The creature reader draws the idle cycles' speeds from the process-wide generator.

@@ -21,6 +21,12 @@ inline SDL_Scancode SdlScancodeOfDik(int dik) {
   return SDL_SCANCODE_UNKNOWN;
 }
 
+// The SDL button of a mouse button number of the engine's mouse; 0 for none.
+inline uint8_t SdlButtonOf(int button) {
+  static const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+  return button >= 0 && button < 5 ? buttons[button] : 0;
+}
+
 inline uint32_t SdlId(platform::HWND window) {
   SDL_Window* sdlWindow = platform::GetSdlWindow(window);
   return sdlWindow ? SDL_GetWindowID(sdlWindow) : 0;

@@ -19,6 +19,8 @@ const std::string& TestRunFolder();
 // Reads or writes a whole file byte for byte; a missing file reads as empty.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& data);
+// The log file of this test process (logfile.txt), whole.
+inline std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 // Whether the log file of this test process (logfile.txt) holds the text.
 bool LogHas(const std::string& text);
 // Every game controller reads cfg\anicycles.cfg when it is built and cannot do without it:
@@ -36,6 +38,13 @@ void CopyDemoFolders(const std::string& buildDataFolder, std::initializer_list<c
 // Copies the demo items from the build tree's data folder into the current folder: the item,
 // item function, treasure and constants files and the item pictures.
 void CopyDemoItems(const std::string& buildDataFolder);
+
+// How often part stands in text (overlapping places counted).
+inline int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 // The message of the ErrorMsg that call throws, "" when it throws none.
 template <class F>

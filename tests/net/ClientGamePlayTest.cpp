@@ -458,6 +458,20 @@ bool OnlyUnitOf(const std::vector<std::vector<uint8_t>>& packets, M& unit) {
   return DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit);
 }
 
+// Whether the packets are one unit of M about the creature (its id and random number), which
+// is read; a failure of the test when they are not.
+template <class M>
+bool ExpectOnlyUnitAbout(const std::vector<std::vector<uint8_t>>& packets, const CreatureObj& creature,
+                         int32_t random, M& unit) {
+  if (!OnlyUnitOf(packets, unit)) {
+    ADD_FAILURE() << "not one unit of the kind";
+    return false;
+  }
+  EXPECT_EQ(unit.creature.id, creature.objectId);
+  EXPECT_EQ(unit.creature.MyRnd, random);
+  return true;
+}
+
 TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
   struct Case {
     int32_t state;
@@ -485,9 +499,7 @@ TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
       continue;
     }
     NetMsg::CreatureSetRotVal unit;
-    ASSERT_TRUE(OnlyUnitOf(packets, unit));
-    EXPECT_EQ(unit.creature.id, hero->objectId);
-    EXPECT_EQ(unit.creature.MyRnd, 7);
+    if (!ExpectOnlyUnitAbout(packets, *hero, 7, unit)) return;
     EXPECT_FLOAT_EQ(unit.value, 1.25f);
     EXPECT_TRUE(LogHas("NetSend: CreatureSetRotVal objID:" + std::to_string(hero->objectId)));
   }
@@ -526,9 +538,7 @@ TEST(ClientGamePlayTest, TheDeathOfThePlayersOwnHeroIsToldToTheServerInAnyState)
       continue;
     }
     NetMsg::CreatureKilled unit;
-    ASSERT_TRUE(OnlyUnitOf(packets, unit));
-    EXPECT_EQ(unit.creature.id, hero->objectId);
-    EXPECT_EQ(unit.creature.MyRnd, 5);
+    if (!ExpectOnlyUnitAbout(packets, *hero, 5, unit)) return;
     EXPECT_TRUE(LogHas("NetSend: creature killed:" + std::to_string(hero->objectId)));
   }
 }
@@ -764,9 +774,7 @@ TEST(ClientGamePlayTest, ARevivedCreatureStandsUpAndOnlyTheClientsOwnReviveIsSen
       continue;
     }
     NetMsg::ReviveCreature unit;
-    ASSERT_TRUE(OnlyUnitOf(packets, unit));
-    EXPECT_EQ(unit.creature.id, hero->objectId);
-    EXPECT_EQ(unit.creature.MyRnd, 5);
+    if (!ExpectOnlyUnitAbout(packets, *hero, 5, unit)) return;
     EXPECT_EQ(unit.controlType, 1);
     EXPECT_TRUE(LogHas("NetSend: revive creature:" + std::to_string(hero->objectId)));
   }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "AlteredHelo.h"
 #include "net/NetworkFifoHeader.h"
 
 namespace {
@@ -263,13 +264,7 @@ TEST(NetworkFifoHeader, HeloAcceptance) {
   };
   for (const Case& c : cases) {
     uint8_t frame[kHeloFrameSize];
-    int32_t counter = 0;
-    MakeHeloFrame(frame, counter, 6705, false);
-    std::memcpy(frame + 12, c.letters, 4);
-    frame[16] = uint8_t(c.version);
-    frame[17] = uint8_t(c.version >> 8);
-    counter = 0;
-    MakeFifoHeader(frame, c.type, counter, kHeloPayloadSize);
+    MakeAlteredHeloFrame(frame, 6705, c.type, c.letters, c.version);
     HeloInfo info;
     EXPECT_EQ(CheckHeloFrame(frame, &info), c.expected) << c.name;
     if (c.expected != HeloResult::kInvalid) {

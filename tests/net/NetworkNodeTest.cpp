@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "AlteredHelo.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "platform/winsock/WinSock.h"
@@ -112,6 +114,18 @@ class RawPeer {
     SendBytes(header, 12);
     if (!payload.empty()) SendBytes(payload.data(), int32_t(payload.size()));
   }
+  // The records as data frames one after another, numbered on from the peer's counter: bytes
+  // to send in whatever pieces a test wants.
+  std::vector<uint8_t> DataFrames(const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<uint8_t> stream;
+    for (const auto& record : records) {
+      uint8_t header[12] = {};
+      MakeFifoHeader(header, kFrameData, counter, int32_t(record.size()));
+      stream.insert(stream.end(), header, header + 12);
+      stream.insert(stream.end(), record.begin(), record.end());
+    }
+    return stream;
+  }
   // True when the other side has closed (recv gives 0 or a reset) within the time.
   bool SeesClose(int timeoutMs = 5000) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -152,7 +166,23 @@ int32_t Greet(NetworkNode& server, RawPeer& peer) {
   return WaitForEvent(server, kEventSendStarted);
 }
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
+// A node started on a free port with a raw peer connected that has greeted it, the connection
+// id. A test sets the node up, then calls ASSERT_NO_FATAL_FAILURE(ConnectPeer()).
+class NetworkNodePeerTest : public ::testing::Test {
+ protected:
+  // With noDelay the peer's small writes leave at once.
+  void ConnectPeer(bool noDelay = false) {
+    ASSERT_TRUE(server.Start(0));
+    rawPeer.emplace(server.GetListeningPort());
+    if (noDelay) platform::SetNoDelay(rawPeer->s, true);
+    id = Greet(server, *rawPeer);
+    ASSERT_GE(id, 0);
+  }
+
+  NetworkNode server;
+  std::optional<RawPeer> rawPeer;
+  int32_t id = -1;
+};
 
 struct ServerAndClient {
   NetworkNode server, client;
@@ -341,9 +371,9 @@ TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
   EXPECT_GE(id, 0);
   EXPECT_TRUE(silent.SeesClose());
   // The warning names the peer that did not answer.
-  const size_t warning = Log().find("Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:");
-  ASSERT_NE(warning, std::string::npos) << Log();
-  const std::string line = Log().substr(warning, Log().find('\n', warning) - warning);
+  const size_t warning = ReadLog().find("Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:");
+  ASSERT_NE(warning, std::string::npos) << ReadLog();
+  const std::string line = ReadLog().substr(warning, ReadLog().find('\n', warning) - warning);
   EXPECT_NE(line.find(" (TCP) did not answer: A connection attempt failed"), std::string::npos) << line;
   // The message's sentence carries no carriage return of its own into the line.
   EXPECT_EQ(line.find('\r'), std::string::npos) << line;
@@ -368,7 +398,7 @@ TEST(NetworkNode, AConnectToAPeerThatNeverAnswersNamesThePeer) {
   EXPECT_LT(client.StartClient(Loopback(port), 0), 0);
   const std::string expected = "Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:" + std::to_string(port) +
                                " (TCP) did not answer: A connection attempt failed";
-  EXPECT_NE(Log().find(expected), std::string::npos) << Log();
+  EXPECT_NE(ReadLog().find(expected), std::string::npos) << ReadLog();
   platform::closesocket(listener);
 }
 
@@ -411,16 +441,10 @@ TEST(NetworkNode, BadHandshakesAreRefused) {
     RawPeer peer(server.GetListeningPort());
     ASSERT_TRUE(peer.connected);
     uint8_t frame[kHeloFrameSize];
-    int32_t counter = 0;
-    MakeHeloFrame(frame, counter, 0, false);
-    std::memcpy(frame + 12, c.letters, 4);
-    frame[16] = uint8_t(c.version);
-    frame[17] = uint8_t(c.version >> 8);
-    counter = 0;
-    MakeFifoHeader(frame, c.type, counter, kHeloPayloadSize);
+    MakeAlteredHeloFrame(frame, 0, c.type, c.letters, c.version);
     peer.SendBytes(frame, kHeloFrameSize);
     EXPECT_TRUE(peer.SeesClose()) << c.name;
-    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+    EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << c.name;
   }
   NetworkEvent e;
   EXPECT_FALSE(server.GetEvent(e));
@@ -468,15 +492,12 @@ TEST(NetworkNode, RefusedHandshakesAreJoinedAndFreedByTheNode) {
   late.SendBytes(helo, kHeloFrameSize);
   server.Shutdown();
   EXPECT_LE(ThreadCount(), before);
-  EXPECT_NE(Log().find("Warning:NetworkNode: Invalid authentication packet received"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Warning:NetworkNode: Invalid authentication packet received"), std::string::npos);
 }
 
-TEST(NetworkNode, IgnoredAndMisplacedFramesLeaveDataIntact) {
-  NetworkNode server;
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+TEST_F(NetworkNodePeerTest, IgnoredAndMisplacedFramesLeaveDataIntact) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   peer.SendFrame(kFrameData, Pattern(30, 1), 30);
   peer.SendFrame(kFrameIgnored, {}, 0);
   peer.SendHelo();  // misplaced
@@ -485,7 +506,7 @@ TEST(NetworkNode, IgnoredAndMisplacedFramesLeaveDataIntact) {
   EXPECT_EQ(Receive(server, id), Pattern(30, 1));
   EXPECT_EQ(Receive(server, id), Pattern(7, 2));
   EXPECT_TRUE(server.IsConnected(id, true));
-  EXPECT_NE(Log().find("Warning:NetworkNode: Misplaced authentication received"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Warning:NetworkNode: Misplaced authentication received"), std::string::npos);
 }
 
 TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
@@ -517,7 +538,7 @@ TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
     peer.SendBytes(junk.data(), 64);
     EXPECT_EQ(WaitForEvent(pair.server, kEventConnectionLost), id) << c.name;
     EXPECT_TRUE(peer.SeesClose()) << c.name;
-    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+    EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << c.name;
     // The well-behaved client is not disturbed.
     ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(100, 4)));
     EXPECT_EQ(Receive(pair.server, pair.serverId), Pattern(100, 4)) << c.name;
@@ -559,13 +580,10 @@ TEST(NetworkNode, EveryLossIsReportedEvenBeyondTheQueueSize) {
   EXPECT_EQ(starts, 2 * kPeers);
 }
 
-TEST(NetworkNode, PeerThatStopsDrainingIsDisconnected) {
-  NetworkNode server;
+TEST_F(NetworkNodePeerTest, PeerThatStopsDrainingIsDisconnected) {
   server.SetSendTimeout(300);
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   std::vector<uint8_t> record = Pattern(8000, 1);
   // The game thread writes only while there is room and never waits on the peer; the loss
   // comes once the socket has taken nothing for the send time-out.
@@ -893,14 +911,11 @@ struct PauseRecorder {
   }
 };
 
-TEST(NetworkNode, AnUploadLimitPausesAfterEveryFrameOfAGatheredWrite) {
-  NetworkNode server;
+TEST_F(NetworkNodePeerTest, AnUploadLimitPausesAfterEveryFrameOfAGatheredWrite) {
   server.SetMaxUpload(1000.0f);
   server.SetRatePause(PauseRecorder::Pause);
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   // Frames of 500 bytes (488 and the header) at 1,000 bytes a second: half a second each.
   constexpr int32_t kPayload = 488, kFrame = kPayload + kNetworkHeaderSize;
   size_t first;
@@ -952,16 +967,13 @@ TEST(NetworkNode, AUdpPeerThatIsNotListeningGivesNoErrors) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   EXPECT_EQ(WaitForEvent(node, kEventConnectionLost, &seen, 200), -1);
-  EXPECT_EQ(Log().find("WSA Error"), std::string::npos) << Log();
+  EXPECT_EQ(ReadLog().find("WSA Error"), std::string::npos) << ReadLog();
   EXPECT_TRUE(node.IsConnected(id, true));
 }
 
-TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
-  NetworkNode server;
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+TEST_F(NetworkNodePeerTest, QueuedRecordsLeaveAsOneFrameEach) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   constexpr int kRecords = 60;
   int32_t total = 0;
   for (int i = 0; i < kRecords; ++i) {
@@ -987,21 +999,11 @@ TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
 
 // Frames whose headers and payloads come in pieces across many reads, and several frames in
 // one read, become the same records.
-TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
-  NetworkNode server;
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  platform::SetNoDelay(peer.s, true);
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+TEST_F(NetworkNodePeerTest, RecordsSplitAcrossReadsArriveWhole) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer(true));
+  RawPeer& peer = *rawPeer;
   const std::vector<std::vector<uint8_t>> records = {Pattern(30, 1), Pattern(5, 2), Pattern(20000, 3), Pattern(100, 4), Pattern(4097, 5)};
-  std::vector<uint8_t> stream;
-  for (const auto& r : records) {
-    uint8_t header[12] = {};
-    MakeFifoHeader(header, kFrameData, peer.counter, int32_t(r.size()));
-    stream.insert(stream.end(), header, header + 12);
-    stream.insert(stream.end(), r.begin(), r.end());
-  }
+  const std::vector<uint8_t> stream = peer.DataFrames(records);
   // Pieces of 1, 7, 11 and 1000 bytes in turn, each given time to be read on its own.
   const int32_t pieces[] = {1, 7, 11, 1000};
   size_t at = 0;
@@ -1014,38 +1016,22 @@ TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
   for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
   EXPECT_TRUE(server.IsConnected(id, true));
   // All of it again in one write.
-  std::vector<uint8_t> again;
-  for (const auto& r : records) {
-    uint8_t header[12] = {};
-    MakeFifoHeader(header, kFrameData, peer.counter, int32_t(r.size()));
-    again.insert(again.end(), header, header + 12);
-    again.insert(again.end(), r.begin(), r.end());
-  }
+  const std::vector<uint8_t> again = peer.DataFrames(records);
   peer.SendBytes(again.data(), int32_t(again.size()));
   for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
 }
 
 // Bytes that come while the receive thread waits for room in a full receive queue, after a
 // read that took all there was, are read at once when it goes on and become the next records.
-TEST(NetworkNode, BytesThatCameWhileTheReceiveQueueWasFullArriveWhole) {
-  NetworkNode server;
+TEST_F(NetworkNodePeerTest, BytesThatCameWhileTheReceiveQueueWasFullArriveWhole) {
   server.SetBufferSizes(0x10000, 8192);  // holds one of the two records written together
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  platform::SetNoDelay(peer.s, true);
-  const int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer(true));
+  RawPeer& peer = *rawPeer;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     // Two records the queue does not hold together, in one write: the second waits for room.
     std::vector<uint8_t> first = Pattern(5000, uint8_t(round)), second = Pattern(4000 + round, uint8_t(round + 1));
-    uint8_t headers[2][12] = {};
-    MakeFifoHeader(headers[0], kFrameData, peer.counter, int32_t(first.size()));
-    MakeFifoHeader(headers[1], kFrameData, peer.counter, int32_t(second.size()));
-    std::vector<uint8_t> two(headers[0], headers[0] + 12);
-    two.insert(two.end(), first.begin(), first.end());
-    two.insert(two.end(), headers[1], headers[1] + 12);
-    two.insert(two.end(), second.begin(), second.end());
+    const std::vector<uint8_t> two = peer.DataFrames({first, second});
     peer.SendBytes(two.data(), int32_t(two.size()));
     ASSERT_TRUE(server.WaitForRecord(id, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1066,12 +1052,9 @@ TEST(NetworkNode, BytesThatCameWhileTheReceiveQueueWasFullArriveWhole) {
 
 // A peer that closes in the middle of a frame: the records before it arrive, the cut record
 // never does, and the loss is reported once.
-TEST(NetworkNode, PeerClosingMidFrameIsReportedOnce) {
-  NetworkNode server;
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+TEST_F(NetworkNodePeerTest, PeerClosingMidFrameIsReportedOnce) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   peer.SendFrame(kFrameData, Pattern(300, 1), 300);
   peer.SendFrame(kFrameData, Pattern(5000, 2), 5000);
   EXPECT_EQ(Receive(server, id), Pattern(300, 1));
@@ -1090,12 +1073,9 @@ TEST(NetworkNode, PeerClosingMidFrameIsReportedOnce) {
 
 // A peer that closes while a batch of records is on its way to it: the loss is reported once
 // and the send thread ends; nothing more is written.
-TEST(NetworkNode, PeerClosingMidBatchIsReportedOnce) {
-  NetworkNode server;
-  ASSERT_TRUE(server.Start(0));
-  RawPeer peer(server.GetListeningPort());
-  int32_t id = Greet(server, peer);
-  ASSERT_GE(id, 0);
+TEST_F(NetworkNodePeerTest, PeerClosingMidBatchIsReportedOnce) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPeer());
+  RawPeer& peer = *rawPeer;
   for (int i = 0; server.HasRoom(id, 4000); ++i) ASSERT_TRUE(Send(server, id, Pattern(4000, uint8_t(i))));
   EXPECT_EQ(peer.ReadBytes(1000).size(), 1000u);
   peer.Close();  // with data unread: a reset

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptValueText.h"
 #include "TestSupport.h"
 #include "script/ScriptReader.h"
 
@@ -82,20 +83,7 @@ struct TestHost {
 
 // "I:5", "F:3.5", "S:abc", "V", or the bare message of a script error as "E:message".
 inline std::string Describe(const ScriptArgument& v) {
-  char buffer[64];
-  switch (v.type) {
-    case kScriptInt:
-      return "I:" + std::to_string(v.intValue);
-    case kScriptFloat:
-      std::snprintf(buffer, sizeof buffer, "F:%.9g", v.floatValue);
-      return buffer;
-    case kScriptString:
-      return std::string("S:") + v.text.CStr();
-    case kScriptVoid:
-      return "V";
-    default:
-      return "T:" + std::to_string(v.type);
-  }
+  return DescribeScriptValue(v, {"I:", "F:%.9g", "S:", "V", "T:"});
 }
 
 // The message of a formatted script error ("file:'f', line: n: message\n\n...").

@@ -15,12 +15,6 @@ namespace {
 
 class GameServerMessagesTest : public ServerOnDemoLevelTest {};
 
-CreatureObj* FindMonster(WorldCtrl& world) {
-  for (int i = 0; i < world.GetElementCount(); ++i)
-    if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && !c->IsPlayerCreature()) return c;
-  return nullptr;
-}
-
 TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
   JoinTestServer& s = Server();
   CreatureObj* rat = FindMonster(s.GetWorld());

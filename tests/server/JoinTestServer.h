@@ -108,6 +108,13 @@ class JoinTestServer : public KorvexGameServer {
   int32_t roomBytes = -1;
 };
 
+// The world's first creature that no player plays (the cellar's first monster); null when none.
+inline CreatureObj* FindMonster(WorldCtrl& world) {
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && !c->IsPlayerCreature()) return c;
+  return nullptr;
+}
+
 // The server in the demo cellar, entered in the game state with a fixed seed.
 struct ServerOnDemoLevel {
   ServerOnDemoLevel() : server(new JoinTestServer), game("levels\\cellar\\cellar.cfg", 7, false, server) {}

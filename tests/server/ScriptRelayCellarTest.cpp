@@ -17,12 +17,6 @@
 
 namespace {
 
-CreatureObj* FindMonster(WorldCtrl& world) {
-  for (int i = 0; i < world.GetElementCount(); ++i)
-    if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && !c->IsPlayerCreature()) return c;
-  return nullptr;
-}
-
 // A playing client for the server to address, and the cellar's first monster.
 CreatureObj* PlayingClientAndMonster(JoinTestServer& server) {
   server.AddClient(GameServer::kJoinInGame);

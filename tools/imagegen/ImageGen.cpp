@@ -684,32 +684,32 @@ Image FontGrid() {
   }
   return image;
 }
-// A round glow that fades from the colour at its centre to black at its rim (drawn added to
-// the scene, so black adds nothing); sharpness shapes the fall-off.
-Image Glow(int size, uint32_t colour, float sharpness) {
-  Image image(size, size, 0xFF000000);
+// A round image of the background whose pixels pixel(t) colours, t falling from 1 at the
+// centre to 0 at the rim; sharpness shapes the fall-off.
+template <class Pixel>
+Image RadialFalloff(int size, uint32_t background, float sharpness, Pixel pixel) {
+  Image image(size, size, background);
   const float half = float(size) / 2.0f;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
-      const float t = std::pow(std::max(0.0f, 1.0f - d), sharpness);
-      auto channel = [t](uint32_t c) { return uint32_t(std::lround(float(c & 0xFF) * t)); };
-      image.at(x, y) = 0xFF000000u | channel(colour >> 16) << 16 | channel(colour >> 8) << 8 | channel(colour);
+      image.at(x, y) = pixel(std::pow(std::max(0.0f, 1.0f - d), sharpness));
     }
   return image;
 }
-// An effect particle: the colour everywhere, its alpha falling from the centre to 0 at the
-// rim; sharpness shapes the fall-off.
+// A round glow that fades from the colour at its centre to black at its rim (drawn added to
+// the scene, so black adds nothing).
+Image Glow(int size, uint32_t colour, float sharpness) {
+  return RadialFalloff(size, 0xFF000000, sharpness, [colour](float t) {
+    auto channel = [t](uint32_t c) { return uint32_t(std::lround(float(c & 0xFF) * t)); };
+    return 0xFF000000u | channel(colour >> 16) << 16 | channel(colour >> 8) << 8 | channel(colour);
+  });
+}
+// An effect particle: the colour everywhere, its alpha falling from the centre to 0 at the rim.
 Image Particle(int size, uint32_t colour, float sharpness) {
-  Image image(size, size, 0);
-  const float half = float(size) / 2.0f;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
-      const float t = std::pow(std::max(0.0f, 1.0f - d), sharpness);
-      image.at(x, y) = uint32_t(std::lround(255.0f * t)) << 24 | (colour & 0x00FFFFFFu);
-    }
-  return image;
+  return RadialFalloff(size, 0, sharpness, [colour](float t) {
+    return uint32_t(std::lround(255.0f * t)) << 24 | (colour & 0x00FFFFFFu);
+  });
 }
 // A four-pointed sparkle: two thin crossing rays over a small soft centre.
 Image Sparkle(int size, uint32_t colour) {
@@ -824,13 +824,22 @@ Image Symbol100() {
   }
   return image;
 }
-// A round status icon, 24 x 24.
-Image StatusIcon(uint32_t colour) {
-  Image image(24, 24, 0);
-  image.Shape([](int x, int y) { return (x - 11.5f) * (x - 11.5f) + (y - 11.5f) * (y - 11.5f) <= 100.0f; }, 0xFF101418);
-  image.Shape([](int x, int y) { return (x - 11.5f) * (x - 11.5f) + (y - 11.5f) * (y - 11.5f) <= 64.0f; }, colour);
+// A disc of the colour within a ring of the rim's colour, centred in a size x size picture: the
+// squared radii of the disc and of the rim's outer edge.
+Image RimmedDisc(int size, float discSquared, float rimSquared, uint32_t colour, uint32_t rim) {
+  Image image(size, size, 0);
+  const float centre = float(size - 1) / 2.0f;
+  const auto within = [centre](float squared) {
+    return [centre, squared](int x, int y) {
+      return (x - centre) * (x - centre) + (y - centre) * (y - centre) <= squared;
+    };
+  };
+  image.Shape(within(rimSquared), rim);
+  image.Shape(within(discSquared), colour);
   return image;
 }
+// A round status icon, 24 x 24.
+Image StatusIcon(uint32_t colour) { return RimmedDisc(24, 64.0f, 100.0f, colour, 0xFF101418); }
 // The mini map's window, 400 x 240: the frame around the 256 x 211 map at (140, 26) and the
 // strip of the experience bar above it. The map lies on a dark ground: where the level's map
 // ends, the view is not seen through it.
@@ -850,12 +859,7 @@ Image MapArrow(uint32_t colour) {
   return image;
 }
 // A round mark of the mini map, 12 x 12.
-Image MapDot(uint32_t colour) {
-  Image image(12, 12, 0);
-  image.Shape([](int x, int y) { return (x - 5.5f) * (x - 5.5f) + (y - 5.5f) * (y - 5.5f) <= 30.0f; }, 0xFF000000);
-  image.Shape([](int x, int y) { return (x - 5.5f) * (x - 5.5f) + (y - 5.5f) * (y - 5.5f) <= 16.0f; }, colour);
-  return image;
-}
+Image MapDot(uint32_t colour) { return RimmedDisc(12, 16.0f, 30.0f, colour, 0xFF000000); }
 // A bar's back or front picture: a framed strip, or the strip's fill.
 Image BarBack(int width, int height) {
   Image image = Panel(width, height, 0xE0101418, 0xFF8090A0);

@@ -12,6 +12,7 @@
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_Input.h"
+#include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/VirtualKeys.h"
@@ -170,4 +171,25 @@ class WidgetTest : public GfxImageTest {
   std::unique_ptr<RVM_InputMouse> mouse;
   std::unique_ptr<RVM_Gui> gui;
   RVM_Font font;
+};
+
+// A widget test on the DirectInput mouse with a keyboard device as well: g_Keyboard and g_Gui
+// point at the test's keyboard and GUI manager until it ends.
+class KeyboardWidgetTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    Start(true);
+    keyboard = std::make_unique<RVM_InputKeyboard>();
+    ASSERT_TRUE(keyboard->Create());
+    g_Keyboard = keyboard.get();
+    g_Gui = gui.get();
+  }
+  void TearDown() override {
+    g_Gui = nullptr;
+    g_Keyboard = nullptr;
+    keyboard.reset();
+    WidgetTest::TearDown();
+  }
+
+  std::unique_ptr<RVM_InputKeyboard> keyboard;
 };

@@ -7,6 +7,7 @@
 
 #include "SmallFloor.h"
 #include "TestSupport.h"
+#include "VectorExpectations.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "game/control/GameCtrl.h"
@@ -29,9 +30,7 @@ class CameraCtrl : public GameCtrl {
 };
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
+  ExpectNearVec(got, want, tolerance);
 }
 
 class CameraTest : public ::testing::Test {

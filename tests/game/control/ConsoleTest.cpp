@@ -18,24 +18,17 @@
 
 namespace {
 
-class ConsoleTest : public WidgetTest {
+class ConsoleTest : public KeyboardWidgetTest {
  protected:
   void SetUp() override {
-    Start(true);
-    keyboard = std::make_unique<RVM_InputKeyboard>();
-    ASSERT_TRUE(keyboard->Create());
-    g_Keyboard = keyboard.get();
-    g_Gui = gui.get();
+    ASSERT_NO_FATAL_FAILURE(KeyboardWidgetTest::SetUp());
     ctrl = std::make_unique<GameCtrl>();
     ctrl->AddConsoleWindow(&font);
   }
   void TearDown() override {
     gui->GetRoot()->RemoveChild(&ctrl->GetConsoleGui());
     ctrl.reset();
-    g_Gui = nullptr;
-    g_Keyboard = nullptr;
-    keyboard.reset();
-    WidgetTest::TearDown();
+    KeyboardWidgetTest::TearDown();
   }
   // A key pressed and released, each in a frame of its own with the console's keys handled.
   void Hit(int dik) {
@@ -49,7 +42,6 @@ class ConsoleTest : public WidgetTest {
   }
   std::u16string Line() { return ctrl->GetConsoleGui().input.GetTextBuffer(); }
 
-  std::unique_ptr<RVM_InputKeyboard> keyboard;
   std::unique_ptr<GameCtrl> ctrl;
 };
 

@@ -44,8 +44,6 @@ class MemberCtrl : public GameCtrl {
   using GameCtrl::subTitleGui;
 };
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 class GameCtrlMembersTest : public PlainLogTest {
  protected:
   void TearDown() override {

@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 // Records the order in which the start-up operations run.
 class RecordingCtrl : public GameCtrl {
  public:

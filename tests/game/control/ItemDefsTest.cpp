@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -127,8 +125,8 @@ TEST_F(ItemDefsTest, AFullReadFillsTheKeysAndTheirDefaults) {
             "26/4/2/0//0\n"   // MeshHead 3: head section, mesh 2
             "25/5/1/0//0\n"   // TextureBoots 2
             "11/8/0/0//0\n");  // key 7.5 rounded
-  EXPECT_NE(Log().find("Obsolete: onDrop found in item: potion01"), std::string::npos);
-  EXPECT_NE(Log().find("Obsolete: onPickup found in item: potion01"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Obsolete: onDrop found in item: potion01"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Obsolete: onPickup found in item: potion01"), std::string::npos);
 }
 
 TEST_F(ItemDefsTest, TheFuncKeysGoThroughTheItemMightFunction) {
@@ -231,7 +229,7 @@ TEST_F(ItemDefsTest, DefinitionsByName) {
   EXPECT_EQ(ctrl.FindItemDefByName("shield01"), ctrl.GetItemDefAt(1));
   EXPECT_EQ(ctrl.GetItemDef("DB:shield", false), nullptr);  // entry names, not display names
   EXPECT_EQ(ctrl.FindItemDefByName("axe"), nullptr);
-  EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Invalid item name: 'axe'"), std::string::npos);
   ctrl.ClearItemDefs();
   EXPECT_EQ(ctrl.GetItemDefCount(), 0);
   EXPECT_EQ(ctrl.GetItemDef("potion01", false), nullptr);
@@ -252,8 +250,8 @@ TEST_F(ItemDefsTest, ReferenceChecksBetweenItemsAndWorldObjects) {
   LoadWorldObjects(ctrl, good);
   g_DebugMode = 0;
   // The shield's ground object is missing: a warning, the check goes on.
-  EXPECT_EQ(Count(Log(), "item.cfg objID reference ('ShieldOnGround') in item 'DB:shield' invalid"), 1u);
-  EXPECT_EQ(Count(Log(), "objID reference"), 1u);
+  EXPECT_EQ(Count(ReadLog(), "item.cfg objID reference ('ShieldOnGround') in item 'DB:shield' invalid"), 1u);
+  EXPECT_EQ(Count(ReadLog(), "objID reference"), 1u);
 
   // A second level: the objects again, the items' ground objects not.
   struct Case {
@@ -271,7 +269,7 @@ TEST_F(ItemDefsTest, ReferenceChecksBetweenItemsAndWorldObjects) {
     LoadWorldObjects(ctrl, c.text);
     EXPECT_EQ(ErrorOf([&] { ctrl.CheckItemReferences(); }), c.message) << c.text;
   }
-  EXPECT_EQ(Count(Log(), "objID reference"), 1u);
+  EXPECT_EQ(Count(ReadLog(), "objID reference"), 1u);
 }
 
 // The item an object stands for: a copy of its definition with the object's own item keys.
@@ -320,7 +318,7 @@ TEST_F(ItemObjectTest, AnObjectsItemKeyMakesItsItem) {
   EXPECT_EQ(dynamic_cast<WorldElem*>(plain->AsElementBase())->itemRecord, nullptr);
   EXPECT_EQ(ErrorOf([&] { ctrl.CreateWorldObject(2, true, true, true, true, 0, pos, 0, nullptr, -1); }),
             "file:'item_objects.cfg', line: 17: item 'axe' not found");
-  EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Invalid item name: 'axe'"), std::string::npos);
 }
 
 }  // namespace

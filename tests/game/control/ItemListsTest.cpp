@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 // A chest whose inventory stacks an item onto an entry of the same name, as a stacking
 // inventory does: the item put on a stack is deleted, the stack's slot answered.
 class StackingChest : public WorldElem {
@@ -96,7 +94,7 @@ TEST_F(ItemListsTest, ItemKeysPutTheirItemsIntoTheObject) {
 
   EXPECT_EQ(ErrorOf([&] { ctrl.AddItemsToObject(&chest, "addItem", 0, 4, &found); }),
             "file:'list_objects.cfg', line: 7: Tried to add unknown item 'axe' to object : 'Chest'");
-  EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Invalid item name: 'axe'"), std::string::npos);
 
   // A refused item is not the caller's: null, and nothing was added.
   chest.refuse = true;

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 // The controller as the game's view set-up leaves it: actions and strategies loaded, so that
 // the levels' creatures find theirs.
 class ChangeCtrl : public GameCtrl {
@@ -63,7 +61,7 @@ TEST_F(LevelChangeTest, ANewGameEntersTheStartLevelAtItsStartPosition) {
   ASSERT_NE(ctrl.GetStartPosition(), nullptr);
   EXPECT_EQ(ctrl.GetStartPosition()->worldID, "start");
   EXPECT_EQ(ctrl.GetLevelName(), "levels\\village\\village.cfg");
-  const std::string log = Log();
+  const std::string log = ReadLog();
   size_t at = 0;
   for (const char* line : {"Start new game", "VSD file 'levels\\village\\village.vsd' loaded",
                            "Level village.cfg loaded with hero at pos (150,750)"}) {
@@ -103,7 +101,7 @@ TEST_F(LevelChangeTest, TheHeroIsCarriedToTheNextLevelAndBack) {
   EXPECT_EQ(ctrl.onInitRuns, 2);
   // A level change inside a running game keeps the message log.
   EXPECT_EQ(ctrl.GetWorld().logMessages.GetCount(), 1);
-  EXPECT_NE(Log().find("Level cellar.cfg loaded with hero at pos (250,250)"), std::string::npos) << Log();
+  EXPECT_NE(ReadLog().find("Level cellar.cfg loaded with hero at pos (250,250)"), std::string::npos) << ReadLog();
   // Exactly one creature is the player's: the hero itself.
   int players = 0;
   for (int i = 0; i < ctrl.GetWorld().GetElementCount(); ++i) {
@@ -155,9 +153,9 @@ TEST_F(LevelChangeTest, ACorruptLevelStateFileLeavesTheLevelFresh) {
   CreatureObj* hero =
       ctrl.ChangeLevel("levels\\village\\village.cfg", "saved\\", false, 0, String(), false, false);
   ASSERT_NE(hero, nullptr);
-  EXPECT_NE(Log().find("Warning:GameCtrl: Corrupt file: saved\\village.cfg.ld (no version): the level starts afresh"),
+  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Corrupt file: saved\\village.cfg.ld (no version): the level starts afresh"),
             std::string::npos)
-      << Log();
+      << ReadLog();
   EXPECT_FALSE(ctrl.levelVisited);
   EXPECT_EQ(ctrl.onInitRuns, 1);
   EXPECT_NE(ctrl.GetWorld().FindObjByName("chest", nullptr), nullptr);
@@ -251,7 +249,7 @@ TEST_F(LevelChangeTest, RandomSoundsEndAtTheFirstGapAndAtSixteen) {
   ctrl.ChangeLevel("levels\\test\\unknown.cfg", String(), false, 0, String(), false, false);
   ASSERT_EQ(ctrl.randomSoundCount, 1);
   EXPECT_EQ(ctrl.randomSounds[0].name, "s2");
-  EXPECT_NE(Log().find("Warning:GameCtrl: Random sound 'ghost' not found"), std::string::npos) << Log();
+  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Random sound 'ghost' not found"), std::string::npos) << ReadLog();
 }
 
 TEST_F(LevelChangeTest, MissingStartLevelAndLevelFileAreErrors) {

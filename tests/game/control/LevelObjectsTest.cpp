@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 // A controller whose world-object entries are the level's object configuration, read the way
 // the game reads them.
 class LevelCtrl : public GameCtrl {

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

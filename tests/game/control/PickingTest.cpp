@@ -9,15 +9,14 @@
 #include "OffscreenDevice.h"
 #include "SmallFloor.h"
 #include "TestSupport.h"
+#include "VectorExpectations.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 
 namespace {
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 0.05f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
+  ExpectNearVec(got, want, tolerance);
 }
 
 class PickCtrl : public GameCtrl {

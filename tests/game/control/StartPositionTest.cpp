@@ -42,8 +42,6 @@ class StartCtrl : public GameCtrl {
   }
 };
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 class StartPositionTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetLog(); }
@@ -78,9 +76,9 @@ TEST_F(StartPositionTest, NumberBeforeWorldIdThenFirst) {
     ResetLog();
     EXPECT_EQ(ctrl.FindStartPosition(c.number, c.worldId), c.expected) << c.number << " " << c.worldId;
     const bool warned =
-        Log().find("Starting pos with worldID 'nowhere' does not exist in level levels\\test\\test.cfg") !=
+        ReadLog().find("Starting pos with worldID 'nowhere' does not exist in level levels\\test\\test.cfg") !=
         std::string::npos;
-    EXPECT_EQ(warned, c.warns) << c.number << " " << c.worldId << "\n" << Log();
+    EXPECT_EQ(warned, c.warns) << c.number << " " << c.worldId << "\n" << ReadLog();
   }
 }
 
@@ -94,7 +92,7 @@ TEST_F(StartPositionTest, ALevelWithoutStartPositionIsAnError) {
     message = error.message;
   }
   EXPECT_EQ(message, "Starting pos nr. 0 does not exist in level levels\\test\\test.cfg");
-  EXPECT_NE(Log().find("Starting pos with worldID 'start' does not exist"), std::string::npos) << Log();
+  EXPECT_NE(ReadLog().find("Starting pos with worldID 'start' does not exist"), std::string::npos) << ReadLog();
 }
 
 }  // namespace

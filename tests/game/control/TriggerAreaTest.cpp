@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "NewGameTest.h"
@@ -21,15 +22,25 @@ class CellarCtrl : public NewGameCtrl {
   void Advance(double seconds) { gameClock += seconds; }
 };
 
+// Each test plays a new game in the cellar: its hero and its trap.
 class TriggerAreaTest : public NewGameTest {
  protected:
-  // A new game in the cellar: its hero and its trap.
-  static void StartInTheCellar(CellarCtrl& ctrl, CreatureObj*& hero, EventObj*& trap) {
-    hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(NewGameTest::SetUp());
+    game = std::make_unique<CellarCtrl>();
+    hero = game->StartNewGame("levels\\cellar\\cellar.cfg");
     ASSERT_NE(hero, nullptr);
-    trap = dynamic_cast<EventObj*>(ctrl.GetWorld().FindObjByName("Trap", nullptr));
+    trap = dynamic_cast<EventObj*>(game->GetWorld().FindObjByName("Trap", nullptr));
     ASSERT_NE(trap, nullptr);
   }
+  void TearDown() override {
+    game.reset();
+    NewGameTest::TearDown();
+  }
+
+  std::unique_ptr<CellarCtrl> game;
+  CreatureObj* hero = nullptr;
+  EventObj* trap = nullptr;
   // The damage events waiting in the queue, and their amounts.
   static int QueuedDamage(WorldCtrl& world, float* amount = nullptr) {
     int n = 0;
@@ -44,10 +55,7 @@ class TriggerAreaTest : public NewGameTest {
 };
 
 TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) {
-  CellarCtrl ctrl;
-  CreatureObj* hero = nullptr;
-  EventObj* trap = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
+  CellarCtrl& ctrl = *game;
   WorldCtrl& world = ctrl.GetWorld();
   EXPECT_EQ(trap->eventKind, EventObj::kScriptTrigger);
   EXPECT_EQ(trap->remainingActivations, 3);
@@ -102,10 +110,7 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
 }
 
 TEST_F(TriggerAreaTest, EntryDamageIsQueuedAndDroppedWhenItsTargetIsGone) {
-  CellarCtrl ctrl;
-  CreatureObj* hero = nullptr;
-  EventObj* trap = nullptr;
-  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
+  CellarCtrl& ctrl = *game;
   WorldCtrl& world = ctrl.GetWorld();
   world.ClearWorldEvents();
   CreatureObj* rat = dynamic_cast<CreatureObj*>(world.FindObjByName("Rat", nullptr));

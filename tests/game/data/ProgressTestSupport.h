@@ -45,7 +45,6 @@ inline void StartExactLog() {
   ResetLog();
   g_LogTimeSuffix = false;
 }
-inline std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 inline bool LogHas(const std::string& line) { return ReadLog().find(line + "\n") != std::string::npos; }
 
 // Writes a data file below the test's folder, making its folders.

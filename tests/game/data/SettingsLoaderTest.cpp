@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kDeg = 0.017453292f;
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 bool LogHas(const std::string& line) { return ReadLog().find(line + "\n") != std::string::npos; }
 
 // Exposes the readers the controller links to the named constants.

@@ -41,6 +41,15 @@ class TreasureListTest : public ProgressTest {
     ASSERT_TRUE(ctrl.LoadItemNames("cfg\\items.cfg"));
     ctrl.namedConstants.Set("Rare", 2);
   }
+  // The list's gold range, its gold might range and its might.
+  static void ExpectGoldAndMight(const TreasureList& list, const float (&gold)[2], const float (&goldMight)[2],
+                                 float might) {
+    EXPECT_EQ(list.TreasureGold[0], gold[0]);
+    EXPECT_EQ(list.TreasureGold[1], gold[1]);
+    EXPECT_EQ(list.TreasureGoldMight[0], goldMight[0]);
+    EXPECT_EQ(list.TreasureGoldMight[1], goldMight[1]);
+    EXPECT_EQ(list.defaultMight, might);
+  }
 };
 
 TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
@@ -50,11 +59,7 @@ TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
 
   TreasureList* chest = ctrl.FindTreasureList("chest");
   ASSERT_NE(chest, nullptr);
-  EXPECT_EQ(chest->TreasureGold[0], 5.0f);
-  EXPECT_EQ(chest->TreasureGold[1], 20.0f);
-  EXPECT_EQ(chest->TreasureGoldMight[0], 0.5f);
-  EXPECT_EQ(chest->TreasureGoldMight[1], 0.25f);
-  EXPECT_EQ(chest->defaultMight, 2.0f);
+  ExpectGoldAndMight(*chest, {5.0f, 20.0f}, {0.5f, 0.25f}, 2.0f);
   const struct {
     const char* name;
     int type;
@@ -71,11 +76,7 @@ TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
   // A list without the keys has gold 1, 0, gold might 0, 0 and might 1.
   TreasureList* barrel = ctrl.FindTreasureList("Barrel");
   ASSERT_NE(barrel, nullptr);
-  EXPECT_EQ(barrel->TreasureGold[0], 1.0f);
-  EXPECT_EQ(barrel->TreasureGold[1], 0.0f);
-  EXPECT_EQ(barrel->TreasureGoldMight[0], 0.0f);
-  EXPECT_EQ(barrel->TreasureGoldMight[1], 0.0f);
-  EXPECT_EQ(barrel->defaultMight, 1.0f);
+  ExpectGoldAndMight(*barrel, {1.0f, 0.0f}, {0.0f, 0.0f}, 1.0f);
   ASSERT_EQ(barrel->entries.GetCount(), 1);
   EXPECT_EQ(barrel->entries.GetAt(0)->probability, 0.5f);
 

@@ -28,12 +28,6 @@
 
 namespace {
 
-// The SDL button of the engine's mouse button number.
-uint8_t SdlButtonOf(int button) {
-  static const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
-  return buttons[button];
-}
-
 // A window that counts its saves instead of writing the user files.
 class CountingOptionsGui : public OptionsGui {
  public:
@@ -41,15 +35,11 @@ class CountingOptionsGui : public OptionsGui {
   int saves = 0;
 };
 
-class OptionsGuiTest : public WidgetTest {
+class OptionsGuiTest : public KeyboardWidgetTest {
  protected:
   void SetUp() override {
-    Start(true);
-    keyboard = std::make_unique<RVM_InputKeyboard>();
-    ASSERT_TRUE(keyboard->Create());
-    g_Keyboard = keyboard.get();
+    ASSERT_NO_FATAL_FAILURE(KeyboardWidgetTest::SetUp());
     g_Mouse = mouse.get();
-    g_Gui = gui.get();
     g_Gfx = gfx.get();
     InitializeTextDatabase();
     OpenDemoLocalisation();
@@ -73,12 +63,9 @@ class OptionsGuiTest : public WidgetTest {
     ShutdownKeyNames();
     CloseDemoLocalisation();
     ShutdownTextDatabase();
-    g_Gui = nullptr;
     g_Gfx = nullptr;
     g_Mouse = nullptr;
-    g_Keyboard = nullptr;
-    keyboard.reset();
-    WidgetTest::TearDown();
+    KeyboardWidgetTest::TearDown();
   }
   // One frame with the devices updated after the events pushed.
   void DeviceFrame() {
@@ -103,7 +90,6 @@ class OptionsGuiTest : public WidgetTest {
   }
   static ActionKeys& Action(const char* name) { return g_Controls.GetAction(Controls::FindAction(name)); }
 
-  std::unique_ptr<RVM_InputKeyboard> keyboard;
   std::unique_ptr<KorvexGameCtrl> ctrl;
   std::unique_ptr<CountingOptionsGui> options;
 };

@@ -51,8 +51,6 @@ class CellarFightTest : public DemoLevelsTest {
   }
 };
 
-std::string Stamp(double time) { return Format("%6.2f ", time); }
-
 int CountItems(Inventory* inventory, const char* itemId) {
   int count = 0;
   for (int i = 0; inventory && i < inventory->GetCount(); ++i)
@@ -70,14 +68,6 @@ std::string Attributes(CreatureObj& c) {
                   a.armour, a.defPhys[0], a.defPhys[1], a.protection.defPhysRel[0], a.protection.defPhysRel[1]);
   }
   return out;
-}
-
-// Where the creature is and what it does, for the status lines.
-std::string Status(CreatureObj& c) {
-  const Vec2 p = c.GetPos();
-  const String& action = c.actionState.actionName;
-  return Format("status %-8s pos %6.1f %6.1f act %2d %-13s health %.1f mana %.1f\n", c.cfgID.CStr(), p.x, p.y,
-                c.GetActionCode(), action.IsEmpty() ? "-" : action.CStr(), c.health, c.mana);
 }
 
 // What one creature showed in the last frame, to tell the changes.

@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 // The on-disk form of a path made with backslashes.
 std::string DiskPath(const String& path) {
   std::string out = path.CStr();

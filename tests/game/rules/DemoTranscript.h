@@ -20,6 +20,17 @@ std::string Format(const char* format, auto... values) {
   return line;
 }
 
+// A transcript line's time stamp.
+inline std::string Stamp(double time) { return Format("%6.2f ", time); }
+
+// Where the creature is and what it does, for the status lines.
+inline std::string Status(CreatureObj& c) {
+  const Vec2 p = c.GetPos();
+  const String& action = c.actionState.actionName;
+  return Format("status %-8s pos %6.1f %6.1f act %2d %-13s health %.1f mana %.1f\n", c.cfgID.CStr(), p.x, p.y,
+                c.GetActionCode(), action.IsEmpty() ? "-" : action.CStr(), c.health, c.mana);
+}
+
 // Puts a new item of the definition into the equipment slot in place of what the slot held
 // (the main inventory when the creature has no such slot); answers where it went.
 inline std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* itemId, int slot, int count) {

@@ -22,14 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 void InstallFixture(const char* name) {
   fs::create_directories("cfg");
   fs::copy_file(fs::path(BRASK_TEST_DATA) / name, fs::path("cfg") / name, fs::copy_options::overwrite_existing);

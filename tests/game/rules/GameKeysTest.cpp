@@ -35,12 +35,6 @@ constexpr int kScreenWidth = 320, kScreenHeight = 240;
 constexpr int kRightAlt = 184, kLeftAlt = 56, kLeftShift = 42, kEscape = 1;
 constexpr int kS = 31, kD = 32, kL = 38, kJ = 36, kI = 23, kB = 48, kF9 = 67;
 
-SDL_Scancode ScancodeOfDik(int code) {
-  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
-    if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
-  return SDL_SCANCODE_UNKNOWN;
-}
-
 // The key the demo's controls file binds first to the action.
 int BoundKey(int action) {
   const KeyCode& key = g_Controls.GetAction(action).first;
@@ -119,7 +113,7 @@ class GameKeysTest : public ::testing::Test {
   // The keys go down together, the frame's commands run for frameSeconds, then they go up.
   // With windowKeys the frame's window keys run too: the pause menu's Escape, then the console's.
   void Press(const std::vector<int>& keys, double frameSeconds = 0.02, bool windowKeys = false) {
-    for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), true);
+    for (int key : keys) PushKey(devices.window, SdlScancodeOfDik(key), true);
     DrainMessages();
     g_Keyboard->Update(false);
     if (windowKeys) {
@@ -127,7 +121,7 @@ class GameKeysTest : public ::testing::Test {
       ctrl->HandleConsoleKeys();
     }
     ctrl->HandleGameKeys(frameSeconds);
-    for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), false);
+    for (int key : keys) PushKey(devices.window, SdlScancodeOfDik(key), false);
     DrainMessages();
     g_Keyboard->Update(false);
   }
@@ -145,12 +139,12 @@ TEST_F(GameKeysTest, TheTabsThatTheChatTakesLeaveTheMiniMap) {
   ASSERT_EQ(BoundKey(kActionToggleMap), kTab);
   // One frame: the game's keys, then the window keys, with Tab down.
   const auto tabFrame = [&] {
-    PushKey(devices.window, ScancodeOfDik(kTab), true);
+    PushKey(devices.window, SdlScancodeOfDik(kTab), true);
     DrainMessages();
     g_Keyboard->Update(false);
     ctrl->HandleGameKeys(0.02);
     ctrl->HandleWindowKeys();
-    PushKey(devices.window, ScancodeOfDik(kTab), false);
+    PushKey(devices.window, SdlScancodeOfDik(kTab), false);
     DrainMessages();
     g_Keyboard->Update(false);
   };
@@ -432,23 +426,23 @@ TEST_F(GameKeysTest, HoldingXDragsTheHeroWithTheCursor) {
   hero.x = hero.y = 500.0f;
   ctrl->cameraYaw = 0.5f;
   ctrl->engineSettings.allowXMove = true;
-  PushKey(devices.window, ScancodeOfDik(kX), true);
+  PushKey(devices.window, SdlScancodeOfDik(kX), true);
   frame();
   const auto dragged = moveCursor(12, 5);
   ASSERT_TRUE(dragged.first != 0.0f || dragged.second != 0.0f) << "the cursor did not move";
   expectDraggedBy(dragged, 500.0f, 500.0f, "X held");
-  PushKey(devices.window, ScancodeOfDik(kX), false);
+  PushKey(devices.window, SdlScancodeOfDik(kX), false);
   frame();
   const float x = hero.x, y = hero.y;
   moveCursor(12, 5);
   EXPECT_EQ(std::make_pair(hero.x, hero.y), std::make_pair(x, y)) << "X released";
 
   ctrl->engineSettings.allowXMove = false;
-  PushKey(devices.window, ScancodeOfDik(kX), true);
+  PushKey(devices.window, SdlScancodeOfDik(kX), true);
   frame();
   moveCursor(12, 5);
   EXPECT_EQ(std::make_pair(hero.x, hero.y), std::make_pair(x, y)) << "the setting off";
-  PushKey(devices.window, ScancodeOfDik(kX), false);
+  PushKey(devices.window, SdlScancodeOfDik(kX), false);
   frame();
 }
 

@@ -39,9 +39,7 @@ class FunctionsCtrl : public KorvexGameCtrl {
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
     if (onRelay) onRelay();
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
+    relayed.push_back(RelayedCallText(name, count, element, flag1, flag2));
   }
   bool SaveGame(int type, const char* nextLevel, int, const char*, int, wString, int) override {
     saves.push_back("game " + std::to_string(type) + (nextLevel ? " next" : ""));

@@ -23,14 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 Bytes Saved(const ItemBase& item, int version = 275) {
   File file;
   file.CreateInMemory(0);

@@ -9,6 +9,7 @@
 
 #include "PlainLogTest.h"
 #include "RecordingSoundDevice.h"
+#include "DemoGame.h"
 #include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
@@ -24,34 +25,9 @@
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// One run's pair of objects, made by the program's factories and destroyed as the run does;
-// the start level is the demo's.
-struct GameRun {
-  KorvexGameCtrl* ctrl;
-  KorvexGameStateManager* manager;
-  GameRun() {
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-    manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
-    ctrl->SetStateManager(manager);
-    // As the view set-up leaves them: the levels' creatures find their strategies.
-    ctrl->LoadActions();
-    ctrl->LoadStrategies();
-    WriteWholeFile("start_level.cfg", "level=\"levels\\village\\village.cfg\"\n");
-    ctrl->LoadSettingsFile("start_level.cfg");
-  }
-  ~GameRun() {
-    delete manager;
-    delete ctrl;
-  }
+// One run's pair of objects, made by the program's factories; the start level is the demo's.
+struct GameRun : DemoGameObjects {
+  GameRun() : DemoGameObjects("levels\\village\\village.cfg") {}
 };
 
 class KorvexGameCtrlTest : public PlainLogTest {};

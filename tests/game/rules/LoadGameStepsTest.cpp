@@ -37,12 +37,6 @@ class LoadGameStepsTest : public ::testing::Test {
   }
 };
 
-void LoadHeroSkills(KorvexGameCtrl* ctrl) {
-  WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
-  ctrl->LoadSettingsFile("hero_class.cfg");
-  ctrl->LoadSkills();
-}
-
 bool Save(KorvexGameCtrl* ctrl, int type) { return ctrl->SaveGame(type, nullptr, -1, nullptr, 0, wString(), 0); }
 
 // The play a load ends: the camera turned and zoomed, a sword in the hand, an interactive scene.

@@ -244,18 +244,7 @@ Recording ParseRecording(const std::string& text) {
 // --- the devices --------------------------------------------------------------------------
 
 // The SDL scancode of a DirectInput key code; SDL_SCANCODE_UNKNOWN when none gives it.
-SDL_Scancode ScancodeOfDik(int code) {
-  if (code <= 0) return SDL_SCANCODE_UNKNOWN;
-  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
-    if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
-  return SDL_SCANCODE_UNKNOWN;
-}
-
-// The SDL button of a mouse button number of the engine's mouse; 0 for none.
-uint8_t SdlButtonOf(int button) {
-  static const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
-  return button >= 0 && button < 5 ? buttons[button] : 0;
-}
+SDL_Scancode ScancodeOfDik(int code) { return code <= 0 ? SDL_SCANCODE_UNKNOWN : SdlScancodeOfDik(code); }
 
 // The game's devices in a window of the recording's screen size.
 class Devices : public GameDevices {
@@ -264,8 +253,6 @@ class Devices : public GameDevices {
 };
 
 // --- the player ---------------------------------------------------------------------------
-
-std::string Stamp(double time) { return Format("%6.2f ", time); }
 
 std::string StrategyName(const KI_Strategy* strategy) { return strategy ? strategy->name.CStr() : "-"; }
 
@@ -532,13 +519,6 @@ void Player::TraceFrame(double time, std::string& out) {
       out += Stamp(time) + Format("skill %s learned %d -> %d\n", entry->name.CStr(), int(it->second), int(entry->learned));
     it->second = entry->learned;
   }
-}
-
-std::string Status(CreatureObj& c) {
-  const Vec2 p = c.GetPos();
-  const String& action = c.actionState.actionName;
-  return Format("status %-8s pos %6.1f %6.1f act %2d %-13s health %.1f mana %.1f\n", c.cfgID.CStr(), p.x, p.y,
-                c.GetActionCode(), action.IsEmpty() ? "-" : action.CStr(), c.health, c.mana);
 }
 
 void Player::Play(std::string& out) {

@@ -58,13 +58,6 @@ class SaveGameTest : public ::testing::Test {
 
 CreatureObj_KX* HeroOf(DemoGame& game) { return dynamic_cast<CreatureObj_KX*>(game.Hero()); }
 
-// The hero's class skills of the demo, read into the running game's tree.
-void LoadHeroSkills(KorvexGameCtrl* ctrl) {
-  WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
-  ctrl->LoadSettingsFile("hero_class.cfg");
-  ctrl->LoadSkills();
-}
-
 void PutU16(std::string& bytes, size_t at, uint16_t value) {
   bytes[at] = char(value & 0xff);
   bytes[at + 1] = char(value >> 8);

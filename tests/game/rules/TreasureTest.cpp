@@ -156,7 +156,6 @@ std::multiset<std::string> Held(const WorldElem& element) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-std::string Log() { return ReadWholeFile("logfile.txt"); }
 
 // Whether an element takes gold coins yet (the element's gold is its inventory's work).
 bool ElementsTakeGold() {
@@ -220,7 +219,7 @@ TEST_F(TreasureTest, MissingListsItemsAndTypesAreErrors) {
         ErrorOf([&] { ctrl.CreateTreasure(c.list, &receiver, 1.0f, 1.0f, false, 0, 0, 0.0f, -1.0f, 0.0f); });
     EXPECT_TRUE(Contains(error, c.error)) << error;
   }
-  EXPECT_TRUE(Contains(Log(), "Invalid item name: 'ghost'"));
+  EXPECT_TRUE(Contains(ReadLog(), "Invalid item name: 'ghost'"));
 }
 
 TEST_F(TreasureTest, TheItemGoesIntoTheReceiversNewInventory) {
@@ -519,9 +518,9 @@ TEST_F(TreasureTest, AnInvalidOrEmptyItemListGivesNothing) {
     ctrl.AddItemListTreasure(&receiver, list, 3.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(receiver.GetInventory(), nullptr) << list;
   }
-  EXPECT_TRUE(Contains(Log(), "Invalid itemlist: 2"));
-  EXPECT_TRUE(Contains(Log(), "Invalid itemlist: -1"));
-  EXPECT_FALSE(Contains(Log(), "Invalid itemlist: 0"));
+  EXPECT_TRUE(Contains(ReadLog(), "Invalid itemlist: 2"));
+  EXPECT_TRUE(Contains(ReadLog(), "Invalid itemlist: -1"));
+  EXPECT_FALSE(Contains(ReadLog(), "Invalid itemlist: 0"));
 }
 
 TEST_F(TreasureTest, ItemListCountsAndSpreads) {
@@ -665,7 +664,7 @@ TEST_F(ObjectTreasureTest, TheItemListKeyWithItsSize) {
   EXPECT_EQ(Read(1, all), (std::multiset<std::string>{"a", "b", "c", "d"}));
   Receiver bad;
   EXPECT_EQ(Read(2, bad), std::multiset<std::string>{});
-  EXPECT_TRUE(Contains(Log(), "Invalid itemlist: 5"));
+  EXPECT_TRUE(Contains(ReadLog(), "Invalid itemlist: 5"));
 }
 
 TEST_F(ObjectTreasureTest, TheCreaturesLevelRaisesTheMight) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 class DartTrapTest : public NewGameTest {};
 
 // The cellar's tick script makes the dart trap in the east room fire along the south wall;
@@ -31,7 +29,7 @@ TEST_F(DartTrapTest, TheCellarsTickScriptFiresAlongTheWall) {
   ctrl.GetWorld().SetScriptHost(&host);
   ASSERT_NE(ctrl.StartNewGame("levels\\cellar\\cellar.cfg"), nullptr);
   WorldCtrl& world = ctrl.GetWorld();
-  ASSERT_NE(world.FindObjByName("Dart trap", nullptr), nullptr) << Log();
+  ASSERT_NE(world.FindObjByName("Dart trap", nullptr), nullptr) << ReadLog();
   std::set<int32_t> darts;  // by their random tags
   float westmost = 1e9f;
   for (int frame = 0; frame < 60; ++frame) {
@@ -48,7 +46,7 @@ TEST_F(DartTrapTest, TheCellarsTickScriptFiresAlongTheWall) {
   EXPECT_GE(darts.size(), 4u);
   EXPECT_GT(westmost, 500.0f);
   EXPECT_LT(westmost, 530.0f);
-  EXPECT_EQ(Log().find("function Shoot"), std::string::npos) << Log();
+  EXPECT_EQ(ReadLog().find("function Shoot"), std::string::npos) << ReadLog();
   world.SetScriptHost(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptValueText.h"
 #include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -30,9 +31,7 @@ class DemoRelayCtrl : public GameCtrl {
   std::vector<std::string> relayed;
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
+    relayed.push_back(RelayedCallText(name, count, element, flag1, flag2));
   }
   using GameCtrl::creaturePrototypes;
   using GameCtrl::inputCtrls;
@@ -73,18 +72,7 @@ class DemoScriptTest : public ScriptWorldTest<DemoRelayCtrl> {
   // The return value of "return <expression>;" described.
   std::string Eval(const std::string& expression) { return Describe(Run("return " + expression + ";")); }
   static std::string Describe(const ScriptArgument& value) {
-    char number[64];
-    switch (value.type) {
-      case kScriptInt:
-        return "Int " + std::to_string(value.intValue);
-      case kScriptFloat:
-        std::snprintf(number, sizeof number, "Float %.2f", value.floatValue);
-        return number;
-      case kScriptString:
-        return std::string("String ") + value.text.CStr();
-      default:
-        return "void";
-    }
+    return DescribeScriptValue(value, {"Int ", "Float %.2f", "String ", "void", nullptr});
   }
   // The id of the element of that world ID, as the scripts find it.
   int Id(const char* worldId) {

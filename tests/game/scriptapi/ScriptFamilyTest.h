@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptValueText.h"
 #include "ScriptWorldTest.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldEvent.h"
@@ -21,9 +22,7 @@ class RelayRecordingCtrl : public GameCtrl {
   std::vector<std::string> relayed;
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
+    relayed.push_back(RelayedCallText(name, count, element, flag1, flag2));
   }
   // The world events the handlers queued, in order (then queued as usual).
   std::vector<WorldEvent> queued;
@@ -70,20 +69,7 @@ class ScriptFamilyTest : public ScriptWorldTest<RelayRecordingCtrl> {
   }
   // A result as "void", "i:3", "f:1.500" (three decimals) or "s:text".
   static std::string Show(const ScriptArgument& a) {
-    char number[64];
-    switch (a.type) {
-      case kScriptInt:
-        return "i:" + std::to_string(a.intValue);
-      case kScriptFloat:
-        std::snprintf(number, sizeof number, "f:%.3f", a.floatValue);
-        return number;
-      case kScriptString:
-        return std::string("s:") + a.text.CStr();
-      case kScriptVoid:
-        return "void";
-      default:
-        return "type " + std::to_string(a.type);
-    }
+    return DescribeScriptValue(a, {"i:", "f:%.3f", "s:", "void", "type "});
   }
   // Each call (the expression after "return") gives its expected result; the log must then
   // hold the message when one is given, and no script message otherwise.

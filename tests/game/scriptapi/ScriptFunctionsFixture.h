@@ -37,9 +37,7 @@ class FunctionsCtrl : public GameCtrl {
   }
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
+    relayed.push_back(RelayedCallText(name, count, element, flag1, flag2));
   }
   // A shader configuration of the named entries (the effects themselves are not loaded).
   void NameShaders(const std::string& text) {

@@ -12,6 +12,13 @@
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
 
+// A call a test controller is asked to relay, as "name/count/element id/flag1/flag2" (id -1
+// without an element).
+inline std::string RelayedCallText(const char* name, int count, const WorldElem* element, int flag1, int flag2) {
+  return std::string(name) + "/" + std::to_string(count) + "/" + std::to_string(element ? element->objectId : -1) +
+         "/" + std::to_string(flag1) + "/" + std::to_string(flag2);
+}
+
 template <class Ctrl>
 class ScriptWorldTest : public PlainLogTest {
  protected:

@@ -3,8 +3,10 @@
 // AI's, the rat's patrol points are found, and game steps run both controllers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -19,18 +21,12 @@ class CellarControllersTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-    manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
-    ctrl->SetStateManager(manager);
-    ctrl->LoadActions();
-    ctrl->LoadStrategies();
-    WriteWholeFile("start_level.cfg", "level=\"levels\\cellar\\cellar.cfg\"\n");
-    ctrl->LoadSettingsFile("start_level.cfg");
+    game = std::make_unique<DemoGameObjects>("levels\\cellar\\cellar.cfg");
+    ctrl = game->ctrl;
+    manager = game->manager;
   }
   void TearDown() override {
-    delete manager;
-    delete ctrl;
+    game.reset();
     g_LogTimeSuffix = true;
   }
   CreatureObj* Find(const char* cfgID) {
@@ -41,6 +37,7 @@ class CellarControllersTest : public ::testing::Test {
     return nullptr;
   }
 
+  std::unique_ptr<DemoGameObjects> game;
   KorvexGameCtrl* ctrl = nullptr;
   KorvexGameStateManager* manager = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "LevelTestSupport.h"
+#include "VectorExpectations.h"
 #include "core/Random.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
@@ -16,13 +17,10 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-2f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
+  ExpectNearVec(got, want, tolerance);
 }
 void ExpectVec2(const Vec2& got, const Vec2& want, float tolerance = 1e-2f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
+  ExpectNearVec(got, want, tolerance);
 }
 
 // A 64 x 64 level of 64-unit tiles with a view window of floorSize tiles on a 4:3 screen.

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "LevelTestSupport.h"
+#include "VectorExpectations.h"
 
 namespace {
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
+  ExpectNearVec(got, want, tolerance);
 }
 
 // 8 x 8 tiles of 100 at height 0; the view window covers them all and draws every tile.

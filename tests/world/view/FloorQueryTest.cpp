@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "LevelTestSupport.h"
+#include "VectorExpectations.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/data/EngineSettings.h"
 
@@ -32,10 +33,8 @@ void LoadDescribed(TestView& view, const std::string& name, const std::string& d
   view.CalcFloorNormals();
 }
 
-void ExpectVec(Vec3 got, Vec3 want, float tolerance = 1e-5f) {
-  EXPECT_NEAR(got.x, want.x, tolerance);
-  EXPECT_NEAR(got.y, want.y, tolerance);
-  EXPECT_NEAR(got.z, want.z, tolerance);
+void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-5f) {
+  ExpectNearVec(got, want, tolerance);
 }
 
 // 4 x 3 tiles of 100 x 50 units. The first tile is a flat step of height 8, the last tile's

@@ -67,8 +67,6 @@ LevelDescription SmallLevel(uint16_t version, int32_t compression = CCompress::k
   return level;
 }
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 class LevelFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
