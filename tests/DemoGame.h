@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/FileSystem.h"
 #include "core/Random.h"
 #include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -57,7 +58,8 @@ class DemoGame {
  public:
   // Loads the actions and strategies (and with items the treasure lists and the items), sets
   // the start level, seeds the controller's, the world's and the process-wide random numbers
-  // and enters the game state (100). Every game so plays the same, whatever ran before it.
+  // and enters the game state (100) as a new game. Every game so plays the same, whatever ran
+  // before it.
   // A test may hand in its own game controller (taken over); null makes the game's.
   DemoGame(const char* levelFile, uint32_t seed, bool withItems = false, KorvexGameCtrl* controller = nullptr)
       : ctrl(controller ? controller : MakeController()),
@@ -82,6 +84,15 @@ class DemoGame {
     ctrl->GetWorld().SetRandomSeed(seed);
     // The creature reader draws the idle cycles' speeds from the process-wide generator.
     SeedRandom(seed);
+    // A new game: the state entry continues the newest save it finds (the cellar's checkpoint
+    // that an earlier game of the process wrote on entering it), so the saves it chooses from,
+    // the numbered saves 1 and 2 and the working folder, go first.
+    for (const int type : {1, 2, -1}) {
+      String folder = ctrl->GetSaveGameDir(type);
+      if (folder.IsEmpty()) continue;
+      folder.SetLength(folder.GetLength() - 1);
+      DeleteDirectoryTree(folder.CStr());
+    }
     manager->SetState(100);
   }
   ~DemoGame() {

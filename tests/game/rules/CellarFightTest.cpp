@@ -274,13 +274,8 @@ TEST_F(CellarFightTest, TheHeroFightsTheCellarsCreaturesAsTheTranscriptSays) {
     EXPECT_NE(transcript.find(part), std::string::npos) << part;
 }
 
-// The first game of the test process saves the cellar's checkpoint as the hero comes in and
-// the later ones do not (a state of the process that the first game leaves: not found yet), so
-// the fights compared are two later ones.
-TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) {
-  PlayFight(7);
-  EXPECT_EQ(PlayFight(7), PlayFight(7));
-}
+// The first fight of the process and a later one.
+TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) { EXPECT_EQ(PlayFight(7), PlayFight(7)); }
 
 // The boss's death script, through the engine's kill: the log tells of it, the cellar door
 // turns open and iTmp[7] remembers it; the hero gains the boss's kill experience.

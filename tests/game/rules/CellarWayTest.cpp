@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "DemoGame.h"
 #include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/StateManager.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 #include "world/objects/WorldElem.h"
@@ -208,6 +210,51 @@ TEST_F(CellarWayTest, TheCellarsEntryIsTheCheckpointThatTheFallenHeroLoads) {
   EXPECT_FALSE(game.Hero()->IsDead());
   EXPECT_LT(Length(game.Hero()->GetPos() - start), 5.0f);
   std::filesystem::remove_all("save");
+  std::filesystem::remove_all("current");
+}
+
+// Every new game of the process writes its own checkpoint as the hero comes into the cellar:
+// two games one after the other, each on a fresh controller without a character (as the tests'
+// demo games play), and two games of one controller as the client plays them, the second
+// started from the menu with a new character. The second demo game continued the checkpoint
+// that the first one left in the folder, so its cellar entry wrote none.
+TEST_F(CellarWayTest, EveryNewGameSavesItsCheckpointAtTheCellarsEntry) {
+  const char kCellar[] = "levels\\cellar\\cellar.cfg";
+  const struct {
+    const char* what;
+    bool throughTheMenu;
+  } cases[] = {{"a new demo game after another", false}, {"a new character from the menu", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("save");
+    ResetLog();
+    auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+    if (c.throughTheMenu) ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 1);
+    auto game = std::make_unique<DemoGame>(kCellar, 2026, true, ctrl);
+    Play(*game, 0.5f);
+    const std::string firstLog = ReadWholeFile("logfile.txt");
+    ASSERT_NE(firstLog.find(std::string(ctrl->GetSaveGameDir(1).CStr()) + "game.sv saved"), std::string::npos) << firstLog;
+
+    if (c.throughTheMenu) {
+      game->manager->SetState(StateManager::kStateMenu);
+      Play(*game, 0.5f);
+      ResetLog();
+      ctrl->CreateCharacterEntry(u"Bo", "Hero", false, 2);
+      game->manager->SetState(StateManager::kStateGame);
+    } else {
+      game.reset();
+      ResetLog();
+      game = std::make_unique<DemoGame>(kCellar, 2026, true);
+    }
+    Play(*game, 0.5f);
+    const std::string log = ReadWholeFile("logfile.txt");
+    EXPECT_NE(log.find("Start new game"), std::string::npos) << log;
+    EXPECT_EQ(game->ctrl->GetLevelName(), kCellar);
+    EXPECT_NE(log.find(std::string(game->ctrl->GetSaveGameDir(1).CStr()) + "game.sv saved"), std::string::npos) << log;
+    EXPECT_EQ(game->ctrl->SelectCharacterSave(false), 1);
+  }
+  std::filesystem::remove_all("save");
+  std::filesystem::remove_all("save 1");
   std::filesystem::remove_all("current");
 }
 
