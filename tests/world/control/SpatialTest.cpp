@@ -1,6 +1,7 @@
 // Spatial queries, line tests, movement with collision, the per-frame update and damage, in
 // a small hand-made world.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -368,7 +369,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ReachCase{"off the corridor beyond the tolerance", 1000.0f, 600.0f, 1100.0f, 10.0f, 0.1f, 0},
                       ReachCase{"off the corridor within the tolerance", 1000.0f, 600.0f, 1100.0f, 10.0f, 0.2f, 1},
                       ReachCase{"tiny radius, point between it and 1", 1000.0f, 600.0f, 1000.8f, 0.5f, 0.0f, 1},
-                      ReachCase{"the wall blocks the axis, not the point", 100.0f, 600.0f, 200.0f, 10.0f, 1.0f, 0}));
+                      ReachCase{"the wall blocks the axis, not the point", 100.0f, 600.0f, 200.0f, 10.0f, 1.0f, 0}),
+    // Each case is named by its description (a name of letters, digits and underscores).
+    [](const ::testing::TestParamInfo<ReachCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        else if (!name.empty() && name.back() != '_') name += '_';
+      }
+      return name;
+    });
 
 TEST_F(SpatialTest, AttackPointIsThePivotTurnedByTheTargetsAngle) {
   WorldElem* shooter = AddElement(100.0f, 1000.0f, 8.0f);
