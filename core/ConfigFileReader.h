@@ -179,6 +179,12 @@ class ConfigFileReader : public TextFileReader {
   bool FirstListValue(int line, int& pos) const;
   bool NextListValue(int line, int& pos) const;
 
+  // Notes whether the linked reader answered the getter (fromLinked) and says so: a getter that
+  // asks the linked reader first returns at once when it did.
+  bool AnsweredByLinked(bool answered) {
+    fromLinked = answered ? 1 : 0;
+    return answered;
+  }
   int OwnString(const char* key, std::string& out, int entry, bool inBlocks);
   int OwnDouble(const char* key, double& out, int entry);
   // Tuples read from this reader's own text: kinds 'f' float and 's' quoted string.
