@@ -24,20 +24,26 @@ constexpr float kDegrees = 0.017453292f;
 uint32_t g_EntryUseStamp = 0;
 
 // Loads the listed files into one reader: the first file is opened, the others appended,
-// the last append parsing the whole text; false with the reader's error text set.
+// the last append parsing the whole text; false with the reader's error text set (also when
+// reading threw).
 bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
-  reader.SetIndexKey("desc");
-  reader.Clear();
-  const int count = files.GetCount();
-  for (int i = 0; i < count; ++i) {
-    const char* name = files.GetName(files.GetIdAt(i));
-    if (!name) continue;
-    const bool last = i == count - 1;
-    if (i == 0) {
-      if (reader.Open(name, last) != 0) return false;
-    } else if (reader.Append(name, last) != 0) {
-      return false;
+  try {
+    reader.SetIndexKey("desc");
+    reader.Clear();
+    const int count = files.GetCount();
+    for (int i = 0; i < count; ++i) {
+      const char* name = files.GetName(files.GetIdAt(i));
+      if (!name) continue;
+      const bool last = i == count - 1;
+      if (i == 0) {
+        if (reader.Open(name, last) != 0) return false;
+      } else if (reader.Append(name, last) != 0) {
+        return false;
+      }
     }
+  } catch (const ErrorMsg& error) {
+    reader.SetErrorText(error.message);
+    return false;
   }
   return true;
 }
@@ -48,14 +54,7 @@ bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
 
 ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
   LinkToConstants(worldObjectEntries);
-  bool loaded;
-  try {
-    loaded = LoadFileListInto(worldObjectEntries, world.objectCfgFiles);
-  } catch (const ErrorMsg& error) {
-    worldObjectEntries.SetErrorText(error.message);
-    loaded = false;
-  }
-  if (!loaded) Error("%s", worldObjectEntries.GetErrorText());
+  if (!LoadFileListInto(worldObjectEntries, world.objectCfgFiles)) Error("%s", worldObjectEntries.GetErrorText());
   world.objectCfgReader = &worldObjectEntries;
   // In debug mode broken names between items and world objects show at load time.
   if (g_DebugMode != 0) CheckItemReferences();
@@ -64,14 +63,7 @@ ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
 
 ConfigFileReader* GameCtrl::LoadLevelWallCfg() {
   LinkToConstants(wallEntries);
-  bool loaded;
-  try {
-    loaded = LoadFileListInto(wallEntries, world.wallCfgFiles);
-  } catch (const ErrorMsg& error) {
-    wallEntries.SetErrorText(error.message);
-    loaded = false;
-  }
-  if (!loaded) Error("%s", wallEntries.GetErrorText());
+  if (!LoadFileListInto(wallEntries, world.wallCfgFiles)) Error("%s", wallEntries.GetErrorText());
   return &wallEntries;
 }
 
