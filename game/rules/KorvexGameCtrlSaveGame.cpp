@@ -195,6 +195,19 @@ void ParseCharacterSv(File& file, CharacterRecord& record) {
   if (mark != kEndMark) file.Error("Invalid end mark: 0x%04x", unsigned(mark));
 }
 
+// Runs parse on the file; a file that does not parse is reported as the warning "Corrupt file:
+// %s (%s)" with its name and the fault, and gives false.
+template <class Parse>
+bool ParsesOrWarns(ErrorClass& reporter, File& file, Parse parse) {
+  try {
+    parse();
+    return true;
+  } catch (const ErrorMsg& error) {
+    reporter.Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
+    return false;
+  }
+}
+
 // What a creature's death left is cleared from a character: the dying and dead flags.
 void ResetDeathState(CreatureObj_KX& creature) {
   creature.dying = 0;
@@ -301,12 +314,7 @@ void KorvexGameCtrl::WriteGameSv(File& out, bool firstLevel, const char* level) 
 bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
   GameRecord record;
   record.difficulty = difficulty;
-  try {
-    ParseGameSv(file, record);
-  } catch (const ErrorMsg& error) {
-    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
-    return false;
-  }
+  if (!ParsesOrWarns(*this, file, [&] { ParseGameSv(file, record); })) return false;
 
   // The whole file is sound: it replaces the running game's variables.
   ScriptVariablesGame& variables = scriptVariablesGame;
@@ -427,13 +435,11 @@ void KorvexGameCtrl::ReadLearnedSkills(File& file) {
 bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   if (!creature) return false;
   CharacterRecord record;
-  try {
+  const auto parse = [&] {
     file.Seek(0);
     ParseCharacterSv(file, record);
-  } catch (const ErrorMsg& error) {
-    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
-    return false;
-  }
+  };
+  if (!ParsesOrWarns(*this, file, parse)) return false;
 
   // The file is sound: it is applied to the skill tree, the slots and the creature.
   file.Seek(0);
@@ -632,12 +638,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   bool gameOpen = false;
   if (characterOpen) {
     CharacterRecord check;
-    try {
-      ParseCharacterSv(character, check);
-    } catch (const ErrorMsg& error) {
-      Warning("Corrupt file: %s (%s)", character.GetName().CStr(), error.message);
-      return 0;
-    }
+    if (!ParsesOrWarns(*this, character, [&] { ParseCharacterSv(character, check); })) return 0;
     gameOpen = OpenSaveFile(game, folder + "game.sv", &corrupt);
     if (corrupt) return 0;
     // Every save but a player character's own holds its game beside its character: without
@@ -648,12 +649,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
     if (gameOpen) {
       GameRecord checkGame;
-      try {
-        ParseGameSv(game, checkGame);
-      } catch (const ErrorMsg& error) {
-        Warning("Corrupt file: %s (%s)", game.GetName().CStr(), error.message);
-        return 0;
-      }
+      if (!ParsesOrWarns(*this, game, [&] { ParseGameSv(game, checkGame); })) return 0;
     }
   }
 
