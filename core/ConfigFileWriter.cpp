@@ -44,11 +44,7 @@ int ConfigFileReader::ReplaceNumberAfterKey(int line, const char* key, const cha
 
 int ConfigFileReader::SetString(const char* key, const char* value) {
   if (!value) value = "";
-  if (linkedReader && linkedReader->SetString(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetString(key, value) == 0)) return 0;
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceQuotedValue(line, key, value);
   InsertLine(-1, (std::string(key) + "=\"" + value + "\"").c_str());
@@ -56,11 +52,7 @@ int ConfigFileReader::SetString(const char* key, const char* value) {
 }
 
 int ConfigFileReader::SetInt(const char* key, int value) {
-  if (linkedReader && linkedReader->SetInt(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetInt(key, value) == 0)) return 0;
   const std::string digits = std::to_string(value);
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceNumberAfterKey(line, key, digits.c_str());
@@ -69,11 +61,7 @@ int ConfigFileReader::SetInt(const char* key, int value) {
 }
 
 int ConfigFileReader::SetValue(const char* key, double value) {
-  if (linkedReader && linkedReader->SetValue(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetValue(key, value) == 0)) return 0;
   const String number = FormatTrimmedDouble(value);
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceNumberAfterKey(line, key, number.CStr());
@@ -82,11 +70,7 @@ int ConfigFileReader::SetValue(const char* key, double value) {
 }
 
 int ConfigFileReader::SetInt2(const char* key, int entry, int a, int b) {
-  if (linkedReader && linkedReader->SetInt2(key, -1, a, b) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetInt2(key, -1, a, b) == 0)) return 0;
   int line = FindKeyLine(entry, key);
   if (line >= 0) {
     const std::string first = std::to_string(a), second = std::to_string(b);
