@@ -16,12 +16,6 @@
 
 namespace script_functions::creation {
 
-ScriptArgument IntResult(int value) {
-  ScriptArgument result;
-  result.SetInt(value);
-  return result;
-}
-
 // "AddObject" (cfgID, x, y, [angle in degrees], [parent], [extra], [configuration lines]): a
 // new element of the world-object definition; its id, -1 when the definition made none (an
 // effect, a wall).
@@ -42,8 +36,8 @@ ScriptArgument AddObject(const ScriptCall& call) {
                                                    call.Float(5), parent, -1);
   call.game.EndReplication();
   auto* element = dynamic_cast<WorldElem*>(made);
-  if (!element || !element->IsWorldElem()) return IntResult(-1);
-  return IntResult(element->objectId);
+  if (!element || !element->IsWorldElem()) return ScriptCall::IntResult(-1);
+  return ScriptCall::IntResult(element->objectId);
 }
 
 // "AddEffect" (effect, x, y, z, [parent = -1], [angle], [extra]): the visual effect at the
@@ -100,7 +94,7 @@ ScriptArgument AddWall(const ScriptCall& call) {
       item->AddWallChild(call.world.GetWallChecked(id), call.Float(1), call.Float(2), call.Float(3), call.Float(4));
   }
   if (call.world.GetWallChecked(id)) call.world.CreateWallMesh(id);
-  return IntResult(id);
+  return ScriptCall::IntResult(id);
 }
 
 }  // namespace script_functions::creation
@@ -169,7 +163,7 @@ ScriptArgument DropFromInventory(const ScriptCall& call) {
   WorldElem* source = call.Obj(0);
   WorldElem* target = call.Obj(1);
   Inventory* inventory = source->GetInventory();
-  if (!inventory) return IntResult(-1);
+  if (!inventory) return ScriptCall::IntResult(-1);
   const String wanted = call.Str(2);
   const bool all = wanted.EqualsNoCase("all");
   int dropped = -1;
@@ -177,7 +171,7 @@ ScriptArgument DropFromInventory(const ScriptCall& call) {
   for (int round = inventory->GetCount(); round >= 0; --round) {
     const int at = all ? (inventory->GetCount() > 0 ? 0 : -1) : inventory->FindItemByName(wanted.CStr());
     ItemBase* item = at >= 0 ? inventory->GetItem(at) : nullptr;
-    if (!item) return IntResult(all ? dropped : -1);
+    if (!item) return ScriptCall::IntResult(all ? dropped : -1);
     ItemBase* copy = call.game.NewItem();
     item->CopyTo(*copy);
     if (!all) copy->count = 1;
@@ -186,7 +180,7 @@ ScriptArgument DropFromInventory(const ScriptCall& call) {
     DeleteItem(copy);
     if (!all || dropped == 0) break;
   }
-  return IntResult(dropped);
+  return ScriptCall::IntResult(dropped);
 }
 
 // "EmptyInventory" (id, [all = 0]): the element's inventory is emptied; with all a creature's
@@ -216,13 +210,13 @@ ScriptArgument DropInventory(const ScriptCall& call) {
 // "GetNumberOfItemsInInventory" (id): the entries of its inventory, 0 without one.
 ScriptArgument GetNumberOfItemsInInventory(const ScriptCall& call) {
   const Inventory* inventory = call.Obj(0)->GetInventory();
-  return IntResult(inventory ? inventory->GetCount() : 0);
+  return ScriptCall::IntResult(inventory ? inventory->GetCount() : 0);
 }
 
 // "GetAllItemsInInventory" (id): the names of what it carries into sTmp; their count.
 ScriptArgument GetAllItemsInInventory(const ScriptCall& call) {
   if (call.Refuse(!call.IsInt(0))) return ScriptArgument();
-  return IntResult(call.game.CollectInventoryItemNames(call.Obj(0)));
+  return ScriptCall::IntResult(call.game.CollectInventoryItemNames(call.Obj(0)));
 }
 
 // "AddGold" (id, amount): gold coins in (a negative amount takes them out).
@@ -236,7 +230,7 @@ ScriptArgument AddGold(const ScriptCall& call) {
 
 // "GetGold" (id): the gold it carries.
 ScriptArgument GetGold(const ScriptCall& call) {
-  return IntResult(call.Obj(0)->GetGold());
+  return ScriptCall::IntResult(call.Obj(0)->GetGold());
 }
 
 // "ActivateEvent" (event, [activator]): the event element fires as when it is entered.

@@ -17,12 +17,6 @@
 
 namespace script_functions::view {
 
-ScriptArgument FloatResult(float value) {
-  ScriptArgument result;
-  result.SetFloat(value);
-  return result;
-}
-
 // "FadeIn", "FadeOut" (id, seconds): the element with its children fades in or out; outside
 // the active part of the level at once, as nobody sees it there.
 ScriptArgument FadeElement(const ScriptCall& call) {
@@ -83,22 +77,22 @@ ScriptArgument AlignCameraToHero(const ScriptCall& call) {
 // The camera reads: its angle and pitch in degrees (the pitch from the horizontal), its
 // target's distance and height, the fields of view in radians.
 ScriptArgument GetCameraAngle(const ScriptCall& call) {
-  return FloatResult(call.game.GetCameraYaw() * 57.29578f);
+  return ScriptCall::FloatResult(call.game.GetCameraYaw() * 57.29578f);
 }
 ScriptArgument GetCameraPitch(const ScriptCall& call) {
-  return FloatResult(90.0f - call.game.GetCameraPitch() * 57.29578f);
+  return ScriptCall::FloatResult(90.0f - call.game.GetCameraPitch() * 57.29578f);
 }
 ScriptArgument GetCameraTargetDistance(const ScriptCall& call) {
-  return FloatResult(call.game.GetCameraTargetDistance());
+  return ScriptCall::FloatResult(call.game.GetCameraTargetDistance());
 }
 ScriptArgument GetCameraTargetHeight(const ScriptCall& call) {
-  return FloatResult(call.game.GetCameraTargetAndOffset().z);
+  return ScriptCall::FloatResult(call.game.GetCameraTargetAndOffset().z);
 }
 ScriptArgument GetFovVertical(const ScriptCall& call) {
-  return FloatResult(call.game.engineSettings.fieldOfView);
+  return ScriptCall::FloatResult(call.game.engineSettings.fieldOfView);
 }
 ScriptArgument GetFovHorizontal(const ScriptCall&) {
-  return FloatResult(GetHorizontalFieldOfView());
+  return ScriptCall::FloatResult(GetHorizontalFieldOfView());
 }
 
 // "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
@@ -238,7 +232,7 @@ ScriptArgument CountDown(const ScriptCall& call) {
 }
 
 ScriptArgument GetCountDown(const ScriptCall& call) {
-  return FloatResult(call.game.countdownRemaining);
+  return ScriptCall::FloatResult(call.game.countdownRemaining);
 }
 
 const ScriptFunctionEntry kRows[] = {
