@@ -208,6 +208,23 @@ bool ParsesOrWarns(ErrorClass& reporter, File& file, Parse parse) {
   }
 }
 
+// Fills a row of skill slots (the shortcuts or the direct hotkeys) with the skills of the saved
+// names, found by find; an empty or unknown name leaves its slot empty. slotOf is a skill's
+// note of its slot in that row: a skill already in another slot of the row leaves it.
+template <size_t N, class Find>
+void RestoreSkillSlots(SkillTreeEntry* (&slots)[N], const String (&names)[N], int32_t SkillTreeEntry::*slotOf,
+                       Find find) {
+  for (int i = 0; i < int(N); ++i) {
+    if (slots[i]) slots[i]->*slotOf = -1;
+    slots[i] = nullptr;
+    SkillTreeEntry* entry = names[i].IsEmpty() ? nullptr : find(names[i].CStr());
+    if (!entry) continue;
+    if (entry->*slotOf >= 0 && entry->*slotOf < int(N)) slots[entry->*slotOf] = nullptr;
+    slots[i] = entry;
+    entry->*slotOf = i;
+  }
+}
+
 // What a creature's death left is cleared from a character: the dying and dead flags.
 void ResetDeathState(CreatureObj_KX& creature) {
   creature.dying = 0;
@@ -463,29 +480,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   creature->Load(file, true);
   creature->x = x, creature->y = y, creature->z = z, creature->angle = angle;
 
-  if (record.hasShortcuts) {
-    for (int i = 0; i < kSkillShortcutCount; ++i) {
-      if (skillShortcuts[i]) skillShortcuts[i]->shortcutIndex = -1;
-      skillShortcuts[i] = nullptr;
-      SkillTreeEntry* entry = record.shortcuts[i].IsEmpty() ? nullptr : FindSkillByName(record.shortcuts[i].CStr());
-      if (!entry) continue;
-      if (entry->shortcutIndex >= 0 && entry->shortcutIndex < kSkillShortcutCount)
-        skillShortcuts[entry->shortcutIndex] = nullptr;
-      skillShortcuts[i] = entry;
-      entry->shortcutIndex = i;
-    }
-  }
-  if (record.hasHotkeys) {
-    for (int i = 0; i < kSkillHotkeyCount; ++i) {
-      if (skillHotkeys[i]) skillHotkeys[i]->hotkeyIndex = -1;
-      skillHotkeys[i] = nullptr;
-      SkillTreeEntry* entry = record.hotkeys[i].IsEmpty() ? nullptr : FindSkillByName(record.hotkeys[i].CStr());
-      if (!entry) continue;
-      if (entry->hotkeyIndex >= 0 && entry->hotkeyIndex < kSkillHotkeyCount) skillHotkeys[entry->hotkeyIndex] = nullptr;
-      skillHotkeys[i] = entry;
-      entry->hotkeyIndex = i;
-    }
-  }
+  const auto find = [this](const char* name) { return FindSkillByName(name); };
+  if (record.hasShortcuts) RestoreSkillSlots(skillShortcuts, record.shortcuts, &SkillTreeEntry::shortcutIndex, find);
+  if (record.hasHotkeys) RestoreSkillSlots(skillHotkeys, record.hotkeys, &SkillTreeEntry::hotkeyIndex, find);
 
   if (IsMultiplayerCharacterMode()) {
     // A multiplayer character arrives without quest items and with full energies.
