@@ -73,26 +73,21 @@ int ConfigFileReader::SetInt2(const char* key, int entry, int a, int b) {
   if (AnsweredByLinked(linkedReader && linkedReader->SetInt2(key, -1, a, b) == 0)) return 0;
   int line = FindKeyLine(entry, key);
   if (line >= 0) {
-    const std::string first = std::to_string(a), second = std::to_string(b);
-    int start = lineStarts[size_t(line)];
-    int end = LineEnd(line);
-    int pos = start;
-    while (pos < end && text[size_t(pos)] != '=') ++pos;
-    if (pos >= end) return 1;
-    ++pos;
-    SkipBlanks(pos, end);
-    if (pos >= end) return 1;
-    ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), first.c_str());
-    // The line has changed: measure it again.
-    start = lineStarts[size_t(line)];
-    end = LineEnd(line);
-    while (pos < end && text[size_t(pos)] != ',') ++pos;
-    if (pos >= end) return 1;
-    ++pos;
-    SkipBlanks(pos, end);
-    if (pos >= end) return 1;
-    ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), second.c_str());
-    return 0;
+    int pos = lineStarts[size_t(line)];
+    // Replaces the number after the next separator from pos on (the line measured again, as
+    // each replacement changes it); false when there is no separator or no number.
+    const auto replaceAfter = [&](char separator, int value) {
+      const int start = lineStarts[size_t(line)];
+      const int end = LineEnd(line);
+      while (pos < end && text[size_t(pos)] != separator) ++pos;
+      if (pos >= end) return false;
+      ++pos;
+      SkipBlanks(pos, end);
+      if (pos >= end) return false;
+      ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), std::to_string(value).c_str());
+      return true;
+    };
+    return replaceAfter('=', a) && replaceAfter(',', b) ? 0 : 1;
   }
   const std::string added = std::string(key) + "=" + std::to_string(a) + "," + std::to_string(b);
   if (entry >= 0 && entryCount > 0 && entry < entryCount - 1) {
