@@ -48,6 +48,24 @@ bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
   return true;
 }
 
+// Reads a model table (3dobjs.cfg, 3dCreatures.cfg) again when it changed, its prototypes and
+// use stamps made afresh, one empty slot per entry; false when the table is unchanged or could
+// not be read (reported when the file is there).
+template <class Prototype>
+bool ReloadModelTable(GameCtrl& game, ConfigFileReader& table, const char* file,
+                      std::vector<std::unique_ptr<Prototype>>& prototypes, std::vector<uint32_t>& stamps) {
+  if (table.IsLoaded() && !table.HasChanged()) return false;
+  prototypes.clear();
+  stamps.clear();
+  if (!game.OpenConfigFile(table, file, GameCtrl::kOptional)) {
+    if (platform::PathExists(file)) game.Error("%s", table.GetErrorText());
+    return false;
+  }
+  prototypes.resize(size_t(table.GetEntryCount()));
+  stamps.assign(size_t(table.GetEntryCount()), 0);
+  return true;
+}
+
 }  // namespace
 
 // --- the level's object and wall configuration ----------------------------------------------
@@ -70,15 +88,7 @@ ConfigFileReader* GameCtrl::LoadLevelWallCfg() {
 // --- the global 3D object and creature model files ------------------------------------------
 
 void GameCtrl::Load3dObjects() {
-  if (objectTable.IsLoaded() && !objectTable.HasChanged()) return;
-  objectPrototypes.clear();
-  objectStamps.clear();
-  if (!OpenConfigFile(objectTable, k3dObjectsFile, kOptional)) {
-    if (platform::PathExists(k3dObjectsFile)) Error("%s", objectTable.GetErrorText());
-    return;
-  }
-  objectPrototypes.resize(size_t(objectTable.GetEntryCount()));
-  objectStamps.assign(size_t(objectTable.GetEntryCount()), 0);
+  if (!ReloadModelTable(*this, objectTable, k3dObjectsFile, objectPrototypes, objectStamps)) return;
   if (g_DebugMode != 0) Check3dObjectFiles();
 }
 
@@ -123,15 +133,7 @@ void GameCtrl::GetLoaded3dFileFlags2(uint8_t* flags) {
 }
 
 void GameCtrl::Load3dCreatures() {
-  if (creatureTable.IsLoaded() && !creatureTable.HasChanged()) return;
-  creaturePrototypes.clear();
-  creatureStamps.clear();
-  if (!OpenConfigFile(creatureTable, k3dCreaturesFile, kOptional)) {
-    if (platform::PathExists(k3dCreaturesFile)) Error("%s", creatureTable.GetErrorText());
-    return;
-  }
-  creaturePrototypes.resize(size_t(creatureTable.GetEntryCount()));
-  creatureStamps.assign(size_t(creatureTable.GetEntryCount()), 0);
+  if (!ReloadModelTable(*this, creatureTable, k3dCreaturesFile, creaturePrototypes, creatureStamps)) return;
   ReadMainCharacterClasses();
 }
 
