@@ -66,6 +66,20 @@ bool ReloadModelTable(GameCtrl& game, ConfigFileReader& table, const char* file,
   return true;
 }
 
+// Clears the count flags and sets those of the table entries the world's elements of the kind
+// use; entryOf gives an element's entry (an index outside the table marks nothing) and reports
+// a bad one.
+template <class EntryOf>
+void MarkUsedEntries(WorldCtrl& world, int kind, uint8_t* flags, int count, EntryOf entryOf) {
+  std::fill(flags, flags + count, uint8_t(0));
+  for (int i = 0; i < world.elements.GetCount(); ++i) {
+    WorldElem* element = world.elements.GetAt(i);
+    if (element->GetType() != kind) continue;
+    const int id = entryOf(element, count);
+    if (id >= 0 && id < count) flags[id] = 1;
+  }
+}
+
 }  // namespace
 
 // --- the level's object and wall configuration ----------------------------------------------
@@ -107,29 +121,21 @@ void GameCtrl::Check3dObjectFiles() {
 }
 
 void GameCtrl::GetLoaded3dFileFlags(uint8_t* flags) {
-  const int count = objectTable.GetEntryCount();
-  std::fill(flags, flags + count, uint8_t(0));
-  for (int i = 0; i < world.elements.GetCount(); ++i) {
-    WorldElem* element = world.elements.GetAt(i);
-    if (element->GetType() != kElemItem) continue;
+  MarkUsedEntries(world, kElemItem, flags, objectTable.GetEntryCount(), [this](WorldElem* element, int count) {
     const auto* object = dynamic_cast<const SceneObject*>(element);
     const int id = object ? object->objectIndex : -1;
-    if (id >= 0 && id < count) flags[id] = 1;
-    else if (id != -1) Warning("Internal error: invalid m_3dFileID: %i", id);
-  }
+    if ((id < 0 || id >= count) && id != -1) Warning("Internal error: invalid m_3dFileID: %i", id);
+    return id;
+  });
 }
 
 void GameCtrl::GetLoaded3dFileFlags2(uint8_t* flags) {
-  const int count = creatureTable.GetEntryCount();
-  std::fill(flags, flags + count, uint8_t(0));
-  for (int i = 0; i < world.elements.GetCount(); ++i) {
-    WorldElem* element = world.elements.GetAt(i);
-    if (element->GetType() != kElemCreature) continue;
+  MarkUsedEntries(world, kElemCreature, flags, creatureTable.GetEntryCount(), [this](WorldElem* element, int count) {
     const auto* creature = dynamic_cast<const CreatureObj*>(element);
     const int id = creature ? creature->creatureEntry : -1;
-    if (id >= 0 && id < count) flags[id] = 1;
-    else Warning("Internal error: invalid m_3dFileID");
-  }
+    if (id < 0 || id >= count) Warning("Internal error: invalid m_3dFileID");
+    return id;
+  });
 }
 
 void GameCtrl::Load3dCreatures() {
