@@ -538,11 +538,7 @@ int ConfigFileReader::GetString(const char* key, char* out, int size, int entry,
 
 int ConfigFileReader::GetString(const char* key, String& out, int entry, int i, int j) {
   std::string k = ComposeKey(key, i, j);
-  if (linkedReader && linkedReader->GetString(k.c_str(), out, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetString(k.c_str(), out, -1) == 0)) return 0;
   std::string value;
   int result = OwnString(k.c_str(), value, entry, true);
   if (result == 0) out = value.c_str();
@@ -551,11 +547,7 @@ int ConfigFileReader::GetString(const char* key, String& out, int entry, int i, 
 
 int ConfigFileReader::GetDouble(const char* key, double& out, int entry, int i, int j) {
   std::string k = ComposeKey(key, i, j);
-  if (linkedReader && linkedReader->GetDouble(k.c_str(), out, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetDouble(k.c_str(), out, -1) == 0)) return 0;
   return OwnDouble(k.c_str(), out, entry);
 }
 
@@ -628,12 +620,20 @@ int ConfigFileReader::OwnTuple(const char* key, const char* kinds, float* floats
   return 0;
 }
 
+int ConfigFileReader::OwnFloats(const char* key, const char* kinds, std::initializer_list<float*> floats,
+                                String* strings, int entry) {
+  if (floats.size() > kMaxTupleFloats) return 1;
+  float values[kMaxTupleFloats];
+  size_t n = 0;
+  for (float* f : floats) values[n++] = *f;
+  const int result = OwnTuple(key, kinds, values, strings, entry);
+  n = 0;
+  for (float* f : floats) *f = values[n++];
+  return result;
+}
+
 int ConfigFileReader::GetInt2(const char* key, int& a, int& b, int entry) {
-  if (linkedReader && linkedReader->GetInt2(key, a, b, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetInt2(key, a, b, -1) == 0)) return 0;
   // Integers go through doubles, as every number of the syntax does.
   int line, after;
   if (Locate(key, entry, line, after) != 0) return 2;
@@ -649,60 +649,26 @@ int ConfigFileReader::GetInt2(const char* key, int& a, int& b, int entry) {
 
 int ConfigFileReader::GetFloat2(const char* key, float& a, float& b, int entry, int i) {
   std::string k = ComposeKey(key, i, -1);
-  if (linkedReader && linkedReader->GetFloat2(k.c_str(), a, b, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
-  float values[2] = {a, b};
-  int result = OwnTuple(k.c_str(), "ff", values, nullptr, entry);
-  a = values[0];
-  b = values[1];
-  return result;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetFloat2(k.c_str(), a, b, -1) == 0)) return 0;
+  return OwnFloats(k.c_str(), "ff", {&a, &b}, nullptr, entry);
 }
 
 int ConfigFileReader::GetFloat3(const char* key, float& a, float& b, float& c, int entry, int i) {
   std::string k = ComposeKey(key, i, -1);
-  if (linkedReader && linkedReader->GetFloat3(k.c_str(), a, b, c, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
-  float values[3] = {a, b, c};
-  int result = OwnTuple(k.c_str(), "fff", values, nullptr, entry);
-  a = values[0];
-  b = values[1];
-  c = values[2];
-  return result;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetFloat3(k.c_str(), a, b, c, -1) == 0)) return 0;
+  return OwnFloats(k.c_str(), "fff", {&a, &b, &c}, nullptr, entry);
 }
 
 int ConfigFileReader::GetStringFloat3(const char* key, String& s, float& a, float& b, float& c, int entry, int i) {
   std::string k = ComposeKey(key, i, -1);
-  if (linkedReader && linkedReader->GetStringFloat3(k.c_str(), s, a, b, c, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
-  float values[3] = {a, b, c};
-  int result = OwnTuple(k.c_str(), "sfff", values, &s, entry);
-  a = values[0];
-  b = values[1];
-  c = values[2];
-  return result;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetStringFloat3(k.c_str(), s, a, b, c, -1) == 0)) return 0;
+  return OwnFloats(k.c_str(), "sfff", {&a, &b, &c}, &s, entry);
 }
 
 int ConfigFileReader::GetFloatStringFloat(const char* key, float& a, String& s, float& b, int entry, int i) {
   std::string k = ComposeKey(key, i, -1);
-  if (linkedReader && linkedReader->GetFloatStringFloat(k.c_str(), a, s, b, -1) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
-  float values[2] = {a, b};
-  int result = OwnTuple(k.c_str(), "fsf", values, &s, entry);
-  a = values[0];
-  b = values[1];
-  return result;
+  if (AnsweredByLinked(linkedReader && linkedReader->GetFloatStringFloat(k.c_str(), a, s, b, -1) == 0)) return 0;
+  return OwnFloats(k.c_str(), "fsf", {&a, &b}, &s, entry);
 }
 
 int ConfigFileReader::GetFloatList(const char* key, float* out, int capacity, int entry, int i, int j) {

@@ -16,6 +16,7 @@
 // the text (keeping its comments and layout) before it is saved.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -179,10 +180,20 @@ class ConfigFileReader : public TextFileReader {
   bool FirstListValue(int line, int& pos) const;
   bool NextListValue(int line, int& pos) const;
 
+  // Notes whether the linked reader answered the getter (fromLinked) and says so: a getter that
+  // asks the linked reader first returns at once when it did.
+  bool AnsweredByLinked(bool answered) {
+    fromLinked = answered ? 1 : 0;
+    return answered;
+  }
   int OwnString(const char* key, std::string& out, int entry, bool inBlocks);
   int OwnDouble(const char* key, double& out, int entry);
   // Tuples read from this reader's own text: kinds 'f' float and 's' quoted string.
   int OwnTuple(const char* key, const char* kinds, float* floats, String* strings, int entry);
+  // OwnTuple into the float variables, in the order of kinds: each keeps its value unless it is
+  // read (all keep theirs when reading throws).
+  static constexpr size_t kMaxTupleFloats = 3;
+  int OwnFloats(const char* key, const char* kinds, std::initializer_list<float*> floats, String* strings, int entry);
 
   // Block reading over an entry's lines from start at depth.
   int FindBlockStart(int entry, int start, int depth, String& name, int& line);

@@ -44,11 +44,7 @@ int ConfigFileReader::ReplaceNumberAfterKey(int line, const char* key, const cha
 
 int ConfigFileReader::SetString(const char* key, const char* value) {
   if (!value) value = "";
-  if (linkedReader && linkedReader->SetString(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetString(key, value) == 0)) return 0;
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceQuotedValue(line, key, value);
   InsertLine(-1, (std::string(key) + "=\"" + value + "\"").c_str());
@@ -56,11 +52,7 @@ int ConfigFileReader::SetString(const char* key, const char* value) {
 }
 
 int ConfigFileReader::SetInt(const char* key, int value) {
-  if (linkedReader && linkedReader->SetInt(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetInt(key, value) == 0)) return 0;
   const std::string digits = std::to_string(value);
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceNumberAfterKey(line, key, digits.c_str());
@@ -69,11 +61,7 @@ int ConfigFileReader::SetInt(const char* key, int value) {
 }
 
 int ConfigFileReader::SetValue(const char* key, double value) {
-  if (linkedReader && linkedReader->SetValue(key, value) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetValue(key, value) == 0)) return 0;
   const String number = FormatTrimmedDouble(value);
   int line = FindKeyLine(-1, key);
   if (line >= 0) return ReplaceNumberAfterKey(line, key, number.CStr());
@@ -82,33 +70,24 @@ int ConfigFileReader::SetValue(const char* key, double value) {
 }
 
 int ConfigFileReader::SetInt2(const char* key, int entry, int a, int b) {
-  if (linkedReader && linkedReader->SetInt2(key, -1, a, b) == 0) {
-    fromLinked = 1;
-    return 0;
-  }
-  fromLinked = 0;
+  if (AnsweredByLinked(linkedReader && linkedReader->SetInt2(key, -1, a, b) == 0)) return 0;
   int line = FindKeyLine(entry, key);
   if (line >= 0) {
-    const std::string first = std::to_string(a), second = std::to_string(b);
-    int start = lineStarts[size_t(line)];
-    int end = LineEnd(line);
-    int pos = start;
-    while (pos < end && text[size_t(pos)] != '=') ++pos;
-    if (pos >= end) return 1;
-    ++pos;
-    SkipBlanks(pos, end);
-    if (pos >= end) return 1;
-    ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), first.c_str());
-    // The line has changed: measure it again.
-    start = lineStarts[size_t(line)];
-    end = LineEnd(line);
-    while (pos < end && text[size_t(pos)] != ',') ++pos;
-    if (pos >= end) return 1;
-    ++pos;
-    SkipBlanks(pos, end);
-    if (pos >= end) return 1;
-    ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), second.c_str());
-    return 0;
+    int pos = lineStarts[size_t(line)];
+    // Replaces the number after the next separator from pos on (the line measured again, as
+    // each replacement changes it); false when there is no separator or no number.
+    const auto replaceAfter = [&](char separator, int value) {
+      const int start = lineStarts[size_t(line)];
+      const int end = LineEnd(line);
+      while (pos < end && text[size_t(pos)] != separator) ++pos;
+      if (pos >= end) return false;
+      ++pos;
+      SkipBlanks(pos, end);
+      if (pos >= end) return false;
+      ReplaceInLine(line, pos - start, NumberTokenLength(pos, end), std::to_string(value).c_str());
+      return true;
+    };
+    return replaceAfter('=', a) && replaceAfter(',', b) ? 0 : 1;
   }
   const std::string added = std::string(key) + "=" + std::to_string(a) + "," + std::to_string(b);
   if (entry >= 0 && entryCount > 0 && entry < entryCount - 1) {

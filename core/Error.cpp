@@ -99,20 +99,14 @@ ErrorClassSimple::~ErrorClassSimple() {
 
 void ErrorClassSimple::Error(const char* format, ...) {
   char message[1023];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
+  BRASK_FORMAT_MESSAGE(message, format);
   throw RecordError("ErrorClassSimple", message);
 }
 
 void ErrorClassSimple::Warning(const char* format, ...) {
   if (WarningsCapped()) return;
   char message[1023];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
+  BRASK_FORMAT_MESSAGE(message, format);
   WarningFlow("ErrorClassSimple", message);
 }
 
@@ -124,20 +118,14 @@ void ErrorClass::SetClassName(const char* name) { StrCopy(className, sizeof clas
 
 void ErrorClass::Error(const char* format, ...) {
   char message[1024];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
+  BRASK_FORMAT_MESSAGE(message, format);
   ReportError(message);
 }
 
 void ErrorClass::Warning(const char* format, ...) {
   if (WarningsCapped()) return;
   char message[1024];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
+  BRASK_FORMAT_MESSAGE(message, format);
   ReportWarning(message);
 }
 
@@ -153,10 +141,7 @@ void ErrorClass::ReportWarning(const char* message) { WarningFlow(className, mes
 
 void RaiseError(const char* format, ...) {
   char message[1023];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
+  BRASK_FORMAT_MESSAGE(message, format);
   throw RecordError("ErrorClassSimple", message);
 }
 

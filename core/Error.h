@@ -75,6 +75,15 @@ class ErrorClass : public ErrorClassSimple {
 // script's string, a line of a file), and its start and its end say what is wrong.
 void FormatMessageText(char* out, size_t size, const char* format, va_list args);
 void FormatMessageInto(char* out, size_t size, const char* format, ...) BRASK_PRINTF(3, 4);
+// In a printf-style function (const char* format, ...): formats the arguments after format into
+// the char array buffer, as FormatMessageText does.
+#define BRASK_FORMAT_MESSAGE(buffer, format)                           \
+  do {                                                                 \
+    va_list formatArguments;                                           \
+    va_start(formatArguments, format);                                 \
+    FormatMessageText(buffer, sizeof buffer, format, formatArguments); \
+    va_end(formatArguments);                                           \
+  } while (0)
 
 // Builds and throws an rkException naming the failing source place.
 [[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);

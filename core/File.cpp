@@ -548,16 +548,19 @@ bool File::DeleteData(int32_t length) {
   return true;
 }
 
+bool File::RewindStream(const char* place) {
+  const int result = std::fseek(fileHandle, 0, SEEK_SET);
+  lastOperation = StreamOperation::kNone;
+  if (result == 0) return true;
+  Error("fseek failed%s: %i", place, result);
+  return false;
+}
+
 bool File::LoadToMemory() {
   if (!fileHandle) return false;
   AllocateBuffer(writable ? size + kGrowthReserve : size);
   long saved = std::ftell(fileHandle);
-  int result = std::fseek(fileHandle, 0, SEEK_SET);
-  lastOperation = StreamOperation::kNone;
-  if (result != 0) {
-    Error("fseek failed: %i", result);
-    return false;
-  }
+  if (!RewindStream("")) return false;
   if (size > 0) {
     errno = 0;
     size_t got = std::fread(buffer, 1, static_cast<size_t>(size), fileHandle);
@@ -574,12 +577,7 @@ bool File::LoadToMemory() {
 
 bool File::WriteVirtualFile() {
   if (memoryMode != kDiskInMemory || !fileHandle) return false;
-  int result = std::fseek(fileHandle, 0, SEEK_SET);
-  lastOperation = StreamOperation::kNone;
-  if (result != 0) {
-    Error("fseek failed (WriteVirtualFile): %i", result);
-    return false;
-  }
+  if (!RewindStream(" (WriteVirtualFile)")) return false;
   if (size > 0) {
     errno = 0;
     size_t put = std::fwrite(buffer, 1, static_cast<size_t>(size), fileHandle);

@@ -166,6 +166,9 @@ class File : public ErrorClass {
   // Drops an unfinished replacing file: closes and removes the temporary file.
   void AbandonReplacement();
   void PrepareStream(StreamOperation operation);
+  // Puts the disk stream at its start; a failure is the error "fseek failed<place>: %i" and
+  // gives false.
+  bool RewindStream(const char* place);
   // Whether count more bytes can be read before the end of the content.
   bool HasRemaining(int64_t count) const;
   template <class T>

@@ -317,23 +317,27 @@ bool IsFolder(const char* path) {
   return fs::is_directory(ResolveFolder(path), ec);
 }
 
-bool CreateFolder(const char* path) {
+namespace {
+
+// Creates the folder, with withParents the missing folders above it too; whether it is a
+// folder now.
+bool MakeFolder(const char* path, bool withParents) {
   if (!path || !*path) return false;
   std::string resolved = platform::ResolvePath(path);
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   std::error_code ec;
-  fs::create_directory(resolved, ec);
+  if (withParents)
+    fs::create_directories(resolved, ec);
+  else
+    fs::create_directory(resolved, ec);
   return fs::is_directory(resolved, ec);
 }
 
-bool CreateFolders(const char* path) {
-  if (!path || !*path) return false;
-  std::string resolved = platform::ResolvePath(path);
-  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
-  std::error_code ec;
-  fs::create_directories(resolved, ec);
-  return fs::is_directory(resolved, ec);
-}
+}  // namespace
+
+bool CreateFolder(const char* path) { return MakeFolder(path, false); }
+
+bool CreateFolders(const char* path) { return MakeFolder(path, true); }
 
 std::vector<String> ListSubFolders(const char* folder) {
   std::vector<String> names;

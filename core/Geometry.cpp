@@ -285,6 +285,17 @@ int32_t FloorDivide(float m, float x) {
   return static_cast<int32_t>(q);
 }
 
+namespace {
+
+// One side of a fitted rectangle: the span [low, high] of the length, centred in the target's
+// span from targetLow of targetLength.
+void CentreSpan(int32_t& low, int32_t& high, int32_t targetLow, int64_t targetLength, int64_t length) {
+  low = static_cast<int32_t>(targetLow + (targetLength - length) / 2);
+  high = static_cast<int32_t>(low + length);
+}
+
+}  // namespace
+
 void FitRectKeepAspect(const IntRect& target, IntRect& rect) {
   int64_t targetWidth = int64_t(target.right) - target.left;
   int64_t targetHeight = int64_t(target.bottom) - target.top;
@@ -292,18 +303,14 @@ void FitRectKeepAspect(const IntRect& target, IntRect& rect) {
   int64_t height = int64_t(rect.bottom) - rect.top;
   if (targetWidth * height < targetHeight * width) {
     if (width == 0) return;
-    int64_t newHeight = height * targetWidth / width;
     rect.left = target.left;
     rect.right = target.right;
-    rect.top = static_cast<int32_t>(target.top + (targetHeight - newHeight) / 2);
-    rect.bottom = static_cast<int32_t>(rect.top + newHeight);
+    CentreSpan(rect.top, rect.bottom, target.top, targetHeight, height * targetWidth / width);
   } else {
     if (height == 0) return;
-    int64_t newWidth = width * targetHeight / height;
     rect.top = target.top;
     rect.bottom = target.bottom;
-    rect.left = static_cast<int32_t>(target.left + (targetWidth - newWidth) / 2);
-    rect.right = static_cast<int32_t>(rect.left + newWidth);
+    CentreSpan(rect.left, rect.right, target.left, targetWidth, width * targetHeight / height);
   }
 }
 

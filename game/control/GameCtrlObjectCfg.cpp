@@ -24,22 +24,60 @@ constexpr float kDegrees = 0.017453292f;
 uint32_t g_EntryUseStamp = 0;
 
 // Loads the listed files into one reader: the first file is opened, the others appended,
-// the last append parsing the whole text; false with the reader's error text set.
+// the last append parsing the whole text; false with the reader's error text set (also when
+// reading threw).
 bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
-  reader.SetIndexKey("desc");
-  reader.Clear();
-  const int count = files.GetCount();
-  for (int i = 0; i < count; ++i) {
-    const char* name = files.GetName(files.GetIdAt(i));
-    if (!name) continue;
-    const bool last = i == count - 1;
-    if (i == 0) {
-      if (reader.Open(name, last) != 0) return false;
-    } else if (reader.Append(name, last) != 0) {
-      return false;
+  try {
+    reader.SetIndexKey("desc");
+    reader.Clear();
+    const int count = files.GetCount();
+    for (int i = 0; i < count; ++i) {
+      const char* name = files.GetName(files.GetIdAt(i));
+      if (!name) continue;
+      const bool last = i == count - 1;
+      if (i == 0) {
+        if (reader.Open(name, last) != 0) return false;
+      } else if (reader.Append(name, last) != 0) {
+        return false;
+      }
     }
+  } catch (const ErrorMsg& error) {
+    reader.SetErrorText(error.message);
+    return false;
   }
   return true;
+}
+
+// Reads a model table (3dobjs.cfg, 3dCreatures.cfg) again when it changed, its prototypes and
+// use stamps made afresh, one empty slot per entry; false when the table is unchanged or could
+// not be read (reported when the file is there).
+template <class Prototype>
+bool ReloadModelTable(GameCtrl& game, ConfigFileReader& table, const char* file,
+                      std::vector<std::unique_ptr<Prototype>>& prototypes, std::vector<uint32_t>& stamps) {
+  if (table.IsLoaded() && !table.HasChanged()) return false;
+  prototypes.clear();
+  stamps.clear();
+  if (!game.OpenConfigFile(table, file, GameCtrl::kOptional)) {
+    if (platform::PathExists(file)) game.Error("%s", table.GetErrorText());
+    return false;
+  }
+  prototypes.resize(size_t(table.GetEntryCount()));
+  stamps.assign(size_t(table.GetEntryCount()), 0);
+  return true;
+}
+
+// Clears the count flags and sets those of the table entries the world's elements of the kind
+// use; entryOf gives an element's entry (an index outside the table marks nothing) and reports
+// a bad one.
+template <class EntryOf>
+void MarkUsedEntries(WorldCtrl& world, int kind, uint8_t* flags, int count, EntryOf entryOf) {
+  std::fill(flags, flags + count, uint8_t(0));
+  for (int i = 0; i < world.elements.GetCount(); ++i) {
+    WorldElem* element = world.elements.GetAt(i);
+    if (element->GetType() != kind) continue;
+    const int id = entryOf(element, count);
+    if (id >= 0 && id < count) flags[id] = 1;
+  }
 }
 
 }  // namespace
@@ -48,14 +86,7 @@ bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
 
 ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
   LinkToConstants(worldObjectEntries);
-  bool loaded;
-  try {
-    loaded = LoadFileListInto(worldObjectEntries, world.objectCfgFiles);
-  } catch (const ErrorMsg& error) {
-    worldObjectEntries.SetErrorText(error.message);
-    loaded = false;
-  }
-  if (!loaded) Error("%s", worldObjectEntries.GetErrorText());
+  if (!LoadFileListInto(worldObjectEntries, world.objectCfgFiles)) Error("%s", worldObjectEntries.GetErrorText());
   world.objectCfgReader = &worldObjectEntries;
   // In debug mode broken names between items and world objects show at load time.
   if (g_DebugMode != 0) CheckItemReferences();
@@ -64,29 +95,14 @@ ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
 
 ConfigFileReader* GameCtrl::LoadLevelWallCfg() {
   LinkToConstants(wallEntries);
-  bool loaded;
-  try {
-    loaded = LoadFileListInto(wallEntries, world.wallCfgFiles);
-  } catch (const ErrorMsg& error) {
-    wallEntries.SetErrorText(error.message);
-    loaded = false;
-  }
-  if (!loaded) Error("%s", wallEntries.GetErrorText());
+  if (!LoadFileListInto(wallEntries, world.wallCfgFiles)) Error("%s", wallEntries.GetErrorText());
   return &wallEntries;
 }
 
 // --- the global 3D object and creature model files ------------------------------------------
 
 void GameCtrl::Load3dObjects() {
-  if (objectTable.IsLoaded() && !objectTable.HasChanged()) return;
-  objectPrototypes.clear();
-  objectStamps.clear();
-  if (!OpenConfigFile(objectTable, k3dObjectsFile, kOptional)) {
-    if (platform::PathExists(k3dObjectsFile)) Error("%s", objectTable.GetErrorText());
-    return;
-  }
-  objectPrototypes.resize(size_t(objectTable.GetEntryCount()));
-  objectStamps.assign(size_t(objectTable.GetEntryCount()), 0);
+  if (!ReloadModelTable(*this, objectTable, k3dObjectsFile, objectPrototypes, objectStamps)) return;
   if (g_DebugMode != 0) Check3dObjectFiles();
 }
 
@@ -105,41 +121,25 @@ void GameCtrl::Check3dObjectFiles() {
 }
 
 void GameCtrl::GetLoaded3dFileFlags(uint8_t* flags) {
-  const int count = objectTable.GetEntryCount();
-  std::fill(flags, flags + count, uint8_t(0));
-  for (int i = 0; i < world.elements.GetCount(); ++i) {
-    WorldElem* element = world.elements.GetAt(i);
-    if (element->GetType() != kElemItem) continue;
+  MarkUsedEntries(world, kElemItem, flags, objectTable.GetEntryCount(), [this](WorldElem* element, int count) {
     const auto* object = dynamic_cast<const SceneObject*>(element);
     const int id = object ? object->objectIndex : -1;
-    if (id >= 0 && id < count) flags[id] = 1;
-    else if (id != -1) Warning("Internal error: invalid m_3dFileID: %i", id);
-  }
+    if ((id < 0 || id >= count) && id != -1) Warning("Internal error: invalid m_3dFileID: %i", id);
+    return id;
+  });
 }
 
 void GameCtrl::GetLoaded3dFileFlags2(uint8_t* flags) {
-  const int count = creatureTable.GetEntryCount();
-  std::fill(flags, flags + count, uint8_t(0));
-  for (int i = 0; i < world.elements.GetCount(); ++i) {
-    WorldElem* element = world.elements.GetAt(i);
-    if (element->GetType() != kElemCreature) continue;
+  MarkUsedEntries(world, kElemCreature, flags, creatureTable.GetEntryCount(), [this](WorldElem* element, int count) {
     const auto* creature = dynamic_cast<const CreatureObj*>(element);
     const int id = creature ? creature->creatureEntry : -1;
-    if (id >= 0 && id < count) flags[id] = 1;
-    else Warning("Internal error: invalid m_3dFileID");
-  }
+    if (id < 0 || id >= count) Warning("Internal error: invalid m_3dFileID");
+    return id;
+  });
 }
 
 void GameCtrl::Load3dCreatures() {
-  if (creatureTable.IsLoaded() && !creatureTable.HasChanged()) return;
-  creaturePrototypes.clear();
-  creatureStamps.clear();
-  if (!OpenConfigFile(creatureTable, k3dCreaturesFile, kOptional)) {
-    if (platform::PathExists(k3dCreaturesFile)) Error("%s", creatureTable.GetErrorText());
-    return;
-  }
-  creaturePrototypes.resize(size_t(creatureTable.GetEntryCount()));
-  creatureStamps.assign(size_t(creatureTable.GetEntryCount()), 0);
+  if (!ReloadModelTable(*this, creatureTable, k3dCreaturesFile, creaturePrototypes, creatureStamps)) return;
   ReadMainCharacterClasses();
 }
 

@@ -13,34 +13,26 @@
 
 void GameCtrl::ScriptError(const char* format, ...) {
   char message[1024];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
-  ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
-  if (!reader) {
+  BRASK_FORMAT_MESSAGE(message, format);
+  if (ScriptReaderGameEngine* reader = world.GetRunningScriptReader()) {
+    String text;
+    reader->FormatErrorText(text, message, false);
+    WriteLog("%s", text.CStr());
+    PlayGuiErrorSound(text);
+  } else {
     Error("%s", message);
-    return;
   }
-  String text;
-  reader->FormatErrorText(text, message, false);
-  WriteLog("%s", text.CStr());
-  PlayGuiErrorSound(text);
 }
 
 void GameCtrl::ScriptWarning(const char* format, ...) {
   char message[1024];
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(message, sizeof message, format, args);
-  va_end(args);
-  ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
-  if (!reader) {
+  BRASK_FORMAT_MESSAGE(message, format);
+  if (ScriptReaderGameEngine* reader = world.GetRunningScriptReader()) {
+    const char* file = reader->GetCurrentFileName();
+    Warning("Script '%s' line %i warning: %s", file ? file : "", reader->GetCurrentLine(), message);
+  } else {
     Warning("%s", message);
-    return;
   }
-  const char* file = reader->GetCurrentFileName();
-  Warning("Script '%s' line %i warning: %s", file ? file : "", reader->GetCurrentLine(), message);
 }
 
 void GameCtrl::ScriptMessage(const char* format, ...) {

@@ -55,6 +55,12 @@ RVM_Gfx* ReadoutDevice(RVM_GuiField& window, RVM_Font* font) {
   return gfx;
 }
 
+// The readout font of a property window, which its copy button writes with too.
+void SetReadoutFont(RVM_Font*& font, RVM_GuiTexButton& copyButton, RVM_Font* readout) {
+  font = readout;
+  copyButton.SetFont(readout, 0xffffffffu, 0xffffffffu, 0xffffffffu);
+}
+
 }  // namespace
 
 void CopyTextToClipboard(const char* text) {
@@ -79,10 +85,7 @@ SceneObjPropGui::SceneObjPropGui() {
   SetHeight(0);
 }
 
-void SceneObjPropGui::SetFont(RVM_Font* readout) {
-  font = readout;
-  copyButton.SetFont(readout, 0xffffffffu, 0xffffffffu, 0xffffffffu);
-}
+void SceneObjPropGui::SetFont(RVM_Font* readout) { SetReadoutFont(font, copyButton, readout); }
 
 void SceneObjPropGui::SetObject(SceneObject* object) {
   if (target.Get() != object) target = object;
@@ -171,10 +174,7 @@ LightPropGui::LightPropGui() {
   height.SetRange(-1001, 1000);
 }
 
-void LightPropGui::SetFont(RVM_Font* readout) {
-  font = readout;
-  copyButton.SetFont(readout, 0xffffffffu, 0xffffffffu, 0xffffffffu);
-}
+void LightPropGui::SetFont(RVM_Font* readout) { SetReadoutFont(font, copyButton, readout); }
 
 void LightPropGui::SetLight(VSD_LightSource* light) {
   if (target.Get() != light) target = light;

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "game/data/TableEntryNames.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// The longest action name kept; longer names are cut.
-constexpr int kMaxNameLength = 1023;
 // The most copies one block may store: a count from the file must not exhaust the memory.
 constexpr int kMaxRepeatCount = 1000;
 // The most projectiles one shot may fire: each is traced and registered when it is fired.
@@ -464,23 +463,8 @@ void ReadActionTable(ConfigFileReader& reader, ActionTable& table, const ActionR
   table.Clear();
   WorkingParts work;
   for (int entry = 0; entry < reader.GetEntryCount(); ++entry) {
-    char desc[kMaxNameLength + 1] = {};
-    // A reporter that does not throw skips the bad entry.
-    if (reader.GetString("desc", desc, sizeof desc, entry) != 0 || desc[0] == 0) {
-      reporter.Error("%s: Action entry %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
-      continue;
-    }
-    if (const int c = ActionTable::OutOfRangeCharacter(desc)) {
-      reporter.Error("%s: Character in name string out of range: %i (action entry %i)",
-                     reader.PlaceOf(entry, "desc").CStr(), c, entry);
-      continue;
-    }
-    ActionEntry* action = table.Insert(desc);
-    if (!action) {
-      reporter.Error("%s: Multiple action entry '%s'", reader.PlaceOf(entry, "desc").CStr(), desc);
-      continue;
-    }
-    action->name = desc;
+    ActionEntry* action = InsertNamedEntry(reader, entry, table, "Action", "action", reporter);
+    if (!action) continue;
     ReadEntryKeys(reader, entry, *action, reporter);
     ReadBlocks(reader, entry, *action, work, hooks, reporter);
   }

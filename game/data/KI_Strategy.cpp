@@ -5,12 +5,11 @@
 
 #include "core/String.h"
 #include "game/data/GameFunction.h"
+#include "game/data/TableEntryNames.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-// The longest strategy name kept; longer names are cut.
-constexpr int kMaxNameLength = 1023;
 
 struct NamedCode {
   const char* name;
@@ -288,23 +287,8 @@ int ParseTargetName(const char* name) {
 void ReadStrategyTable(ConfigFileReader& reader, StrategyTable& table, ErrorClassSimple& reporter) {
   table.Clear();
   for (int entry = 0; entry < reader.GetEntryCount(); ++entry) {
-    char desc[kMaxNameLength + 1] = {};
-    // A reporter that does not throw skips the bad entry.
-    if (reader.GetString("desc", desc, sizeof desc, entry) != 0 || desc[0] == 0) {
-      reporter.Error("%s: Strategy entry %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
-      continue;
-    }
-    if (const int c = StrategyTable::OutOfRangeCharacter(desc)) {
-      reporter.Error("%s: Character in name string out of range: %i (strategy entry %i)",
-                     reader.PlaceOf(entry, "desc").CStr(), c, entry);
-      continue;
-    }
-    KI_Strategy* strategy = table.Insert(desc);
-    if (!strategy) {
-      reporter.Error("%s: Multiple strategy entry '%s'", reader.PlaceOf(entry, "desc").CStr(), desc);
-      continue;
-    }
-    strategy->name = desc;
+    KI_Strategy* strategy = InsertNamedEntry(reader, entry, table, "Strategy", "strategy", reporter);
+    if (!strategy) continue;
     ReadStrategyKeys(reader, entry, *strategy);
     reader.StartBlockRead(entry);
     String name;

@@ -612,24 +612,30 @@ void KorvexGameCtrl::DrawLevelView() {
 
 // --- small operations -------------------------------------------------------------------------
 
-void KorvexGameCtrl::AssignSkillSlot(int index, SkillTreeEntry* entry) {
-  if (index < 0 || index >= kSkillShortcutCount) return;
-  if (skillShortcuts[index]) skillShortcuts[index]->shortcutIndex = -1;
-  skillShortcuts[index] = entry;
+namespace {
+
+// Puts the entry (or none) into slot index of a row of skill slots (the shortcuts or the direct
+// hotkeys) and out of the row's other slots; slotOf is the entry's note of its slot in that
+// row. An index outside the row changes nothing.
+template <size_t N>
+void AssignToSlot(SkillTreeEntry* (&slots)[N], int index, SkillTreeEntry* entry, int32_t SkillTreeEntry::*slotOf) {
+  if (index < 0 || index >= int(N)) return;
+  if (slots[index]) slots[index]->*slotOf = -1;
+  slots[index] = entry;
   if (!entry) return;
-  for (int i = 0; i < kSkillShortcutCount; ++i)
-    if (i != index && skillShortcuts[i] == entry) skillShortcuts[i] = nullptr;
-  entry->shortcutIndex = index;
+  for (int i = 0; i < int(N); ++i)
+    if (i != index && slots[i] == entry) slots[i] = nullptr;
+  entry->*slotOf = index;
+}
+
+}  // namespace
+
+void KorvexGameCtrl::AssignSkillSlot(int index, SkillTreeEntry* entry) {
+  AssignToSlot(skillShortcuts, index, entry, &SkillTreeEntry::shortcutIndex);
 }
 
 void KorvexGameCtrl::AssignSkillDirectSlot(int index, SkillTreeEntry* entry) {
-  if (index < 0 || index >= kSkillHotkeyCount) return;
-  if (skillHotkeys[index]) skillHotkeys[index]->hotkeyIndex = -1;
-  skillHotkeys[index] = entry;
-  if (!entry) return;
-  for (int i = 0; i < kSkillHotkeyCount; ++i)
-    if (i != index && skillHotkeys[i] == entry) skillHotkeys[i] = nullptr;
-  entry->hotkeyIndex = index;
+  AssignToSlot(skillHotkeys, index, entry, &SkillTreeEntry::hotkeyIndex);
 }
 
 SkillTreeEntry* KorvexGameCtrl::FindSkillByName(const char* name) {

@@ -52,28 +52,32 @@ bool KorvexGameCtrl::CanLearnSkill(SkillTreeEntry* entry, CreatureObj* creature)
   return step->AdvanceCost <= hero->skillPoints;
 }
 
-const wString& KorvexGameCtrl::GetShortcutLabel(int index) {
+namespace {
+
+// The label of slot index of a row of skill slots (the shortcuts or the direct hotkeys): the
+// display name of the key bound to the slot's action (firstAction + index), read again when
+// the binding changed; empty for an index outside the row.
+template <size_t N>
+const wString& BoundKeyLabel(int index, int firstAction, wString (&labels)[N], KeyCode (&keys)[N], bool (&read)[N]) {
   static const wString none;
-  if (index < 0 || index >= kSkillShortcutCount) return none;
-  const KeyCode& binding = g_Controls.GetAction(kActionSkill1 + index).first;
-  if (!shortcutLabelsRead[index] || shortcutLabelKeys[index] != binding) {
-    shortcutLabelKeys[index] = binding;
-    shortcutLabels[index] = g_Controls.GetKeyDisplayName(binding);
-    shortcutLabelsRead[index] = true;
+  if (index < 0 || index >= int(N)) return none;
+  const KeyCode& binding = g_Controls.GetAction(firstAction + index).first;
+  if (!read[index] || keys[index] != binding) {
+    keys[index] = binding;
+    labels[index] = g_Controls.GetKeyDisplayName(binding);
+    read[index] = true;
   }
-  return shortcutLabels[index];
+  return labels[index];
+}
+
+}  // namespace
+
+const wString& KorvexGameCtrl::GetShortcutLabel(int index) {
+  return BoundKeyLabel(index, kActionSkill1, shortcutLabels, shortcutLabelKeys, shortcutLabelsRead);
 }
 
 const wString& KorvexGameCtrl::GetHotkeyLabel(int index) {
-  static const wString none;
-  if (index < 0 || index >= kSkillHotkeyCount) return none;
-  const KeyCode& binding = g_Controls.GetAction(kActionSkillDirect1 + index).first;
-  if (!hotkeyLabelsRead[index] || hotkeyLabelKeys[index] != binding) {
-    hotkeyLabelKeys[index] = binding;
-    hotkeyLabels[index] = g_Controls.GetKeyDisplayName(binding);
-    hotkeyLabelsRead[index] = true;
-  }
-  return hotkeyLabels[index];
+  return BoundKeyLabel(index, kActionSkillDirect1, hotkeyLabels, hotkeyLabelKeys, hotkeyLabelsRead);
 }
 
 RVM_Texture& KorvexGameCtrl::GetSkillLevelIcon(int level) {

@@ -110,17 +110,9 @@ bool KorvexGameCtrl::HandleWorldEvent(WorldEvent* event) {
 }
 
 // The attack's physical addend of each kind, through its addend function for the creature,
-// becomes the physical value of that kind.
+// becomes the physical value of that kind, as when an attack's damage values are filled.
 void KorvexGameCtrl::ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature) {
-  auto* kx = dynamic_cast<DamageValues_KX*>(values);
-  const auto* record = dynamic_cast<const ActionAttack_KX*>(attack);
-  if (!kx || !record) return;
-  for (int kind = 0; kind < 2; ++kind) {
-    const TransformableAttribute& addend = record->damPhys[kind].addend;
-    kx->damPhys[kind].value = addend.function.IsEmpty()
-                                  ? addend.value
-                                  : ApplyCreatureAttributeFunction(addend.function.CStr(), addend.value, creature);
-  }
+  KorvexGameCtrl::FillAttackDamageValues(values, attack, creature);
 }
 
 float KorvexGameCtrl::GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature) {

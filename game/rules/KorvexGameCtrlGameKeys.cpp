@@ -58,6 +58,18 @@ float WrapRotation(float angle) {
   return angle;
 }
 
+// The key of a property window: a shown window is hidden (false), a hidden one is shown in front
+// (true).
+bool ShowInFrontOrHide(RVM_GuiField& window) {
+  if (window.IsVisible()) {
+    window.Show(0);
+    return false;
+  }
+  window.Show(1);
+  window.BringToFront();
+  return true;
+}
+
 }  // namespace
 
 bool KorvexGameCtrl::IsActionHit(int action) {
@@ -307,12 +319,7 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
 }
 
 void KorvexGameCtrl::ToggleLightProperties() {
-  if (lightPropGui->IsVisible()) {
-    lightPropGui->Show(0);
-    return;
-  }
-  lightPropGui->Show(1);
-  lightPropGui->BringToFront();
+  if (!ShowInFrontOrHide(*lightPropGui)) return;
   // The light that follows the main character.
   VSD_LightSource* light = nullptr;
   if (CreatureObj* hero = GetMainCharacter())
@@ -323,11 +330,5 @@ void KorvexGameCtrl::ToggleLightProperties() {
 }
 
 void KorvexGameCtrl::ToggleSceneObjectProperties() {
-  if (sceneObjPropGui->IsVisible()) {
-    sceneObjPropGui->Show(0);
-    return;
-  }
-  sceneObjPropGui->Show(1);
-  sceneObjPropGui->BringToFront();
-  sceneObjPropGui->SetObject(GetMainCharacter());
+  if (ShowInFrontOrHide(*sceneObjPropGui)) sceneObjPropGui->SetObject(GetMainCharacter());
 }

@@ -195,6 +195,36 @@ void ParseCharacterSv(File& file, CharacterRecord& record) {
   if (mark != kEndMark) file.Error("Invalid end mark: 0x%04x", unsigned(mark));
 }
 
+// Runs parse on the file; a file that does not parse is reported as the warning "Corrupt file:
+// %s (%s)" with its name and the fault, and gives false.
+template <class Parse>
+bool ParsesOrWarns(ErrorClass& reporter, File& file, Parse parse) {
+  try {
+    parse();
+    return true;
+  } catch (const ErrorMsg& error) {
+    reporter.Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
+    return false;
+  }
+}
+
+// Fills a row of skill slots (the shortcuts or the direct hotkeys) with the skills of the saved
+// names, found by find; an empty or unknown name leaves its slot empty. slotOf is a skill's
+// note of its slot in that row: a skill already in another slot of the row leaves it.
+template <size_t N, class Find>
+void RestoreSkillSlots(SkillTreeEntry* (&slots)[N], const String (&names)[N], int32_t SkillTreeEntry::*slotOf,
+                       Find find) {
+  for (int i = 0; i < int(N); ++i) {
+    if (slots[i]) slots[i]->*slotOf = -1;
+    slots[i] = nullptr;
+    SkillTreeEntry* entry = names[i].IsEmpty() ? nullptr : find(names[i].CStr());
+    if (!entry) continue;
+    if (entry->*slotOf >= 0 && entry->*slotOf < int(N)) slots[entry->*slotOf] = nullptr;
+    slots[i] = entry;
+    entry->*slotOf = i;
+  }
+}
+
 // What a creature's death left is cleared from a character: the dying and dead flags.
 void ResetDeathState(CreatureObj_KX& creature) {
   creature.dying = 0;
@@ -301,12 +331,7 @@ void KorvexGameCtrl::WriteGameSv(File& out, bool firstLevel, const char* level) 
 bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
   GameRecord record;
   record.difficulty = difficulty;
-  try {
-    ParseGameSv(file, record);
-  } catch (const ErrorMsg& error) {
-    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
-    return false;
-  }
+  if (!ParsesOrWarns(*this, file, [&] { ParseGameSv(file, record); })) return false;
 
   // The whole file is sound: it replaces the running game's variables.
   ScriptVariablesGame& variables = scriptVariablesGame;
@@ -427,13 +452,11 @@ void KorvexGameCtrl::ReadLearnedSkills(File& file) {
 bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   if (!creature) return false;
   CharacterRecord record;
-  try {
+  const auto parse = [&] {
     file.Seek(0);
     ParseCharacterSv(file, record);
-  } catch (const ErrorMsg& error) {
-    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
-    return false;
-  }
+  };
+  if (!ParsesOrWarns(*this, file, parse)) return false;
 
   // The file is sound: it is applied to the skill tree, the slots and the creature.
   file.Seek(0);
@@ -457,29 +480,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   creature->Load(file, true);
   creature->x = x, creature->y = y, creature->z = z, creature->angle = angle;
 
-  if (record.hasShortcuts) {
-    for (int i = 0; i < kSkillShortcutCount; ++i) {
-      if (skillShortcuts[i]) skillShortcuts[i]->shortcutIndex = -1;
-      skillShortcuts[i] = nullptr;
-      SkillTreeEntry* entry = record.shortcuts[i].IsEmpty() ? nullptr : FindSkillByName(record.shortcuts[i].CStr());
-      if (!entry) continue;
-      if (entry->shortcutIndex >= 0 && entry->shortcutIndex < kSkillShortcutCount)
-        skillShortcuts[entry->shortcutIndex] = nullptr;
-      skillShortcuts[i] = entry;
-      entry->shortcutIndex = i;
-    }
-  }
-  if (record.hasHotkeys) {
-    for (int i = 0; i < kSkillHotkeyCount; ++i) {
-      if (skillHotkeys[i]) skillHotkeys[i]->hotkeyIndex = -1;
-      skillHotkeys[i] = nullptr;
-      SkillTreeEntry* entry = record.hotkeys[i].IsEmpty() ? nullptr : FindSkillByName(record.hotkeys[i].CStr());
-      if (!entry) continue;
-      if (entry->hotkeyIndex >= 0 && entry->hotkeyIndex < kSkillHotkeyCount) skillHotkeys[entry->hotkeyIndex] = nullptr;
-      skillHotkeys[i] = entry;
-      entry->hotkeyIndex = i;
-    }
-  }
+  const auto find = [this](const char* name) { return FindSkillByName(name); };
+  if (record.hasShortcuts) RestoreSkillSlots(skillShortcuts, record.shortcuts, &SkillTreeEntry::shortcutIndex, find);
+  if (record.hasHotkeys) RestoreSkillSlots(skillHotkeys, record.hotkeys, &SkillTreeEntry::hotkeyIndex, find);
 
   if (IsMultiplayerCharacterMode()) {
     // A multiplayer character arrives without quest items and with full energies.
@@ -632,12 +635,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   bool gameOpen = false;
   if (characterOpen) {
     CharacterRecord check;
-    try {
-      ParseCharacterSv(character, check);
-    } catch (const ErrorMsg& error) {
-      Warning("Corrupt file: %s (%s)", character.GetName().CStr(), error.message);
-      return 0;
-    }
+    if (!ParsesOrWarns(*this, character, [&] { ParseCharacterSv(character, check); })) return 0;
     gameOpen = OpenSaveFile(game, folder + "game.sv", &corrupt);
     if (corrupt) return 0;
     // Every save but a player character's own holds its game beside its character: without
@@ -648,12 +646,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
     if (gameOpen) {
       GameRecord checkGame;
-      try {
-        ParseGameSv(game, checkGame);
-      } catch (const ErrorMsg& error) {
-        Warning("Corrupt file: %s (%s)", game.GetName().CStr(), error.message);
-        return 0;
-      }
+      if (!ParsesOrWarns(*this, game, [&] { ParseGameSv(game, checkGame); })) return 0;
     }
   }
 

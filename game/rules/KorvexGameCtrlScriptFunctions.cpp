@@ -87,6 +87,14 @@ void LogAdvancePoints(WorldCtrl& world, int points) {
   world.AddLogMessage(line, 4.0f, false);
 }
 
+// The Korvex creature of the call's first argument; another kind is the warning (a plain text)
+// and null.
+CreatureObj_KX* KxCreatureOrWarn(const ScriptCall& call, ErrorClass& reporter, const char* warning) {
+  auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+  if (!creature) reporter.Warning("%s", warning);
+  return creature;
+}
+
 }  // namespace
 
 bool KorvexGameCtrl::CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
@@ -133,11 +141,10 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
   }
   if (is("GetHitPoints") || is("GetManaMax")) {
     if (!call.Accepts(1, ScriptCall::kAnyCount)) return Void();
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning(is("GetHitPoints") ? "Can not get hit points of none creature" : "Can not get mana of none creature");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(
+        call, *this,
+        is("GetHitPoints") ? "Can not get hit points of none creature" : "Can not get mana of none creature");
+    if (!creature) return Void();
     creature->RecalculateAttributes(false);
     const CreatureAttributes& values =
         count > 1 && call.Int(1) == 0 ? creature->baseAttributes : creature->effectiveAttributes;
@@ -374,11 +381,9 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   if (is("SetHitPoints") || is("SetManaMax")) {
     if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
     const bool hitPoints = is("SetHitPoints");
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning(hitPoints ? "Can not set hit points of none creature" : "Can not set mana of none creature");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(
+        call, *this, hitPoints ? "Can not set hit points of none creature" : "Can not set mana of none creature");
+    if (!creature) return Void();
     const float mana = creature->mana;
     (hitPoints ? creature->baseAttributes.hitpointsMax : creature->baseAttributes.manaMax) = float(call.Int(1));
     const float health = creature->health;
@@ -391,12 +396,10 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   if (is("SetManaRegeneration") || is("SetHealthRegeneration")) {
     if (!call.Accepts(3, ScriptCall::kAnyCount)) return Void();
     const bool manaValues = is("SetManaRegeneration");
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning(manaValues ? "Can not set mana regeneration of none creature"
-                         : "Can not set health regeneration of none creature");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(call, *this,
+                                      manaValues ? "Can not set mana regeneration of none creature"
+                                                 : "Can not set health regeneration of none creature");
+    if (!creature) return Void();
     CreatureAttributes& base = creature->baseAttributes;
     (manaValues ? base.manaRecoverAbs : base.healthRecoverAbs) = call.Float(1);
     (manaValues ? base.manaRecoverRel : base.healthRecoverRel) = call.Float(2);
@@ -409,11 +412,8 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
       call.InvalidArguments();
       return Void();
     }
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning("Can not refill shield of none creature");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(call, *this, "Can not refill shield of none creature");
+    if (!creature) return Void();
     if (count == 1)
       creature->shieldEnergy = std::max(creature->shieldEnergy, creature->effectiveAttributes.shieldEnergyMax);
     else
@@ -423,11 +423,8 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   }
   if (is("SetShieldEnergy") || is("SetShieldEnergyMax")) {
     if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning("Can not set shield energy of none creature");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(call, *this, "Can not set shield energy of none creature");
+    if (!creature) return Void();
     (is("SetShieldEnergy") ? creature->shieldEnergy : creature->baseAttributes.shieldEnergyMax) = call.Float(1);
     return Void();
   }
@@ -579,11 +576,8 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   }
   if (is("SetPlayerLevelProgress")) {
     if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
-    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
-    if (!creature) {
-      Warning("none creature passed to SetPlayerLevelProgress()");
-      return Void();
-    }
+    auto* creature = KxCreatureOrWarn(call, *this, "none creature passed to SetPlayerLevelProgress()");
+    if (!creature) return Void();
     const int progress = call.Int(1);
     if (creature->progressDifficulty == GetDifficulty() && (progress > creature->levelProgress || progress == -1))
       creature->levelProgress = int8_t(uint8_t(progress & 0xff));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/control/GameCtrl.h"
+#include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptFunctions.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 
@@ -39,26 +40,29 @@ const ScriptFunctionFamily kHtoZFamilies[] = {
     script_functions::ItemUseRows,
 };
 
-// One table: its rows in family order, and a map from name to handler built once. A name that
-// two families register answers with the first (the later one is a fault the table test shows).
+// One table: its rows in family order, and a map from name to row built once. A name that two
+// families register answers with the first (the later one is a fault the table test shows).
 class FunctionTable {
  public:
   explicit FunctionTable(std::span<const ScriptFunctionFamily> families) {
     for (ScriptFunctionFamily family : families)
       for (const ScriptFunctionEntry& entry : family()) {
         rows.push_back(entry);
-        byName.emplace(std::string_view(entry.name), entry.handler);
+        byName.emplace(std::string_view(entry.name), entry);
       }
   }
   ScriptArgument Run(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) const {
     const auto found = byName.find(std::string_view(name));
     if (found == byName.end()) return UnknownFunction(game, name, count);
-    return found->second(game, name, arguments, count);
+    const ScriptFunctionEntry& entry = found->second;
+    ScriptCall call(game, name, arguments, count);
+    if (!call.Accepts(entry.least, entry.most)) return ScriptArgument();
+    return entry.handler(call);
   }
   std::vector<ScriptFunctionEntry> rows;
 
  private:
-  std::unordered_map<std::string_view, ScriptFunctionHandler> byName;
+  std::unordered_map<std::string_view, ScriptFunctionEntry> byName;
 };
 
 const FunctionTable& Table(bool atoG) {

@@ -1,7 +1,6 @@
 #pragma once
 // Internal to the script game interface: the handlers of the engine's function tables that
-// live in files of their own, one file per family. Each answers (controller, function name,
-// arguments, count) as the tables hand the call on.
+// live in files of their own, one file per family. Each answers the call the tables hand on.
 
 #include <span>
 
@@ -11,12 +10,16 @@ class GameCtrl;
 class ScriptCall;
 struct MobData;
 
-// One row of a function table: the name scripts call (compared case included) and its handler.
-using ScriptFunctionHandler = ScriptArgument (*)(GameCtrl& game, const char* name, ScriptArgument* arguments,
-                                                 int count);
+// One row of a function table: the name scripts call (compared case included), its handler and
+// the argument counts it accepts, [least, most] (most below 0: no upper bound). The table
+// checks the count first ("Invalid arguments in function %s" and void when it lies outside);
+// a handler that reads the count itself takes the default, every count.
+using ScriptFunctionHandler = ScriptArgument (*)(const ScriptCall& call);
 struct ScriptFunctionEntry {
   const char* name;
   ScriptFunctionHandler handler;
+  int least = 0;
+  int most = -1;
 };
 // A family file lists its rows through a function of this kind; the tables take the lists in
 // (ScriptFunctionTables.cpp) and look names up in one map per table.
@@ -35,8 +38,8 @@ std::span<const ScriptFunctionEntry> ViewFunctions();
 std::span<const ScriptFunctionEntry> GameStateFunctions();
 
 // Scripts, variables and diagnostics.
-ScriptArgument LogToFile(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+ScriptArgument LogToFile(const ScriptCall& call);
+ScriptArgument SetNumberOfDigits(const ScriptCall& call);
 
 // The engine's and the game's "AddToInventory" (id, item, [count = 1], [position], [new mark],
 // [riddle], [-], [notify]): count pieces of the item definition, in stacks of at most its
@@ -46,7 +49,7 @@ ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgumen
 bool AddItemsToInventory(GameCtrl& game, const ScriptCall& call, bool keepObjectReferences);
 
 // Items, use and keys.
-ScriptArgument Use(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+ScriptArgument Use(const ScriptCall& call);
 
 // The families of the H-Z table, one file each.
 std::span<const ScriptFunctionEntry> ObjectLinkFunctions();

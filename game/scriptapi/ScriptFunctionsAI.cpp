@@ -24,47 +24,31 @@ CreatureObj* AsCreature(WorldElem* element) {
   return element && element->IsCreature() ? dynamic_cast<CreatureObj*>(element) : nullptr;
 }
 
-// The checked call on the creature of the first argument: [least, most] arguments, the first
-// an Int where intId is set; null (after the report) when the call is refused, and the
-// element in *element whatever its kind.
-bool Accept(ScriptCall& call, int least, int most, bool intId) {
-  if (!call.Accepts(least, most)) return false;
-  return !call.Refuse(intId && !call.IsInt(0));
-}
-
-void WarnNoCreature(ScriptCall& call, WorldElem& element) {
+void WarnNoCreature(const ScriptCall& call, WorldElem& element) {
   call.game.Warning("Object '%s' is no creature", WideToUtf8(element.name.CStr()).c_str());
 }
 
 // "SetStrategy" (creature, strategy name, ...): the named strategy becomes the creature's and
 // its home strategy; an unknown name is world control's error.
-Result SetStrategy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, false)) return Result();
+Result SetStrategy(const ScriptCall& call) {
   if (CreatureObj* creature = AsCreature(call.Obj(0))) creature->SetStrategyByName(call.Str(1).CStr(), true);
   return Result();
 }
 
 // "SetStrategyID" (creature, id, ...): the id tag; the one before is kept when it changes.
-Result SetStrategyID(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, false)) return Result();
+Result SetStrategyID(const ScriptCall& call) {
   if (CreatureObj* creature = AsCreature(call.Obj(0))) creature->SetStrategyID(call.Int(1));
   return Result();
 }
 
 // "SetCombatMode" (creature, mode, ...).
-Result SetCombatMode(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, false)) return Result();
+Result SetCombatMode(const ScriptCall& call) {
   if (CreatureObj* creature = AsCreature(call.Obj(0))) creature->SetCombatMode(call.Int(1));
   return Result();
 }
 
 // "ReAssessAI" (creature): the AI decides again at its next pass.
-Result ReAssessAI(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 1, 1, false)) return Result();
+Result ReAssessAI(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(element);
   if (!creature) {
@@ -79,25 +63,23 @@ Result ReAssessAI(GameCtrl& game, const char* name, ScriptArgument* arguments, i
 // "SetAIEvent" (creature, event, [value], ...): 1 attacked (by the element of the value),
 // 2 hit and 3 hard hit (with the hit value, 1 without one), 4 lost target; the next decision
 // pass reads and clears them.
-Result SetAIEvent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, false)) return Result();
+Result SetAIEvent(const ScriptCall& call) {
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) {
-    game.Warning("Can not SetAIEvent of none creature");
+    call.game.Warning("Can not SetAIEvent of none creature");
     return Result();
   }
   AIEventRecord& event = creature->pendingEvent;
   switch (call.Int(1)) {
     case 1:
       event.attacked = 1;
-      event.attacker = count >= 3 ? call.Obj(2) : nullptr;
+      event.attacker = call.Count() >= 3 ? call.Obj(2) : nullptr;
       break;
     case 2:
     case 3:
       event.hit = 1;
       if (call.Int(1) == 3) event.hardHit = 1;
-      event.hitValue = count >= 3 ? call.Float(2) : 1.0f;
+      event.hitValue = call.Count() >= 3 ? call.Float(2) : 1.0f;
       break;
     case 4:
       event.lostTarget = 1;
@@ -119,9 +101,8 @@ void RetuneCurrentAction(CreatureObj& creature, Change change) {
 }
 
 // "SetAIStartEndAction" (Int! creature, start, end, ...).
-Result SetAIStartEndAction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 3, kMany, true)) return Result();
+Result SetAIStartEndAction(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   if (CreatureObj* creature = AsCreature(call.Obj(0)))
     RetuneCurrentAction(*creature, [&](KI_StratEntry& entry) {
       entry.StartEndAction[0] = call.Float(1);
@@ -131,18 +112,16 @@ Result SetAIStartEndAction(GameCtrl& game, const char* name, ScriptArgument* arg
 }
 
 // "SetAIMaxApproach" (Int! creature, max approach, ...).
-Result SetAIMaxApproach(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, true)) return Result();
+Result SetAIMaxApproach(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   if (CreatureObj* creature = AsCreature(call.Obj(0)))
     RetuneCurrentAction(*creature, [&](KI_StratEntry& entry) { entry.MaxApproach = call.Float(1); });
   return Result();
 }
 
 // "SetAIZigZag" (Int! creature, angle in degrees, value, ...).
-Result SetAIZigZag(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 3, kMany, true)) return Result();
+Result SetAIZigZag(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   if (CreatureObj* creature = AsCreature(call.Obj(0)))
     RetuneCurrentAction(*creature, [&](KI_StratEntry& entry) {
       entry.GoZigZag[0] = call.Float(1) * kDegree;
@@ -152,12 +131,11 @@ Result SetAIZigZag(GameCtrl& game, const char* name, ScriptArgument* arguments, 
 }
 
 // "SetActionProperties" (Int! creature, start, end, max approach, ...).
-Result SetActionProperties(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 4, kMany, true)) return Result();
+Result SetActionProperties(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) {
-    game.ScriptError("None creature in function %s", name);
+    call.game.ScriptError("None creature in function %s", call.Name());
     return Result();
   }
   RetuneCurrentAction(*creature, [&](KI_StratEntry& entry) {
@@ -170,20 +148,18 @@ Result SetActionProperties(GameCtrl& game, const char* name, ScriptArgument* arg
 
 // "SetAITarget" (Int! creature, Int! target, [slot = 1], ...): target slot 1 to 16; a slot
 // outside them changes nothing.
-Result SetAITarget(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, true) || call.Refuse(!call.IsInt(1))) return Result();
+Result SetAITarget(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0)) || call.Refuse(!call.IsInt(1))) return Result();
   CreatureObj* creature = AsCreature(call.Obj(0));
   WorldElem* target = call.Obj(1);
-  const int slot = count >= 3 ? call.Int(2) : 1;
+  const int slot = call.Count() >= 3 ? call.Int(2) : 1;
   if (creature && slot >= 1 && slot <= CreatureObj::kTargetCount) creature->targets[slot - 1] = target;
   return Result();
 }
 
 // "SetLastEnemy" (Int! creature, enemy or below 0 for none, ...).
-Result SetLastEnemy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, true)) return Result();
+Result SetLastEnemy(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) return Result();
   if (call.Int(1) >= 0)
@@ -194,9 +170,8 @@ Result SetLastEnemy(GameCtrl& game, const char* name, ScriptArgument* arguments,
 }
 
 // "SetLastTargetPos" (Int! creature, x, y, ...).
-Result SetLastTargetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 3, kMany, true)) return Result();
+Result SetLastTargetPos(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   if (CreatureObj* creature = AsCreature(call.Obj(0))) {
     creature->lastTargetPosition[0] = call.Float(1);
     creature->lastTargetPosition[1] = call.Float(2);
@@ -205,12 +180,10 @@ Result SetLastTargetPos(GameCtrl& game, const char* name, ScriptArgument* argume
 }
 
 // "RemoveForcedActions" (creature, highest priority removed, ...).
-Result RemoveForcedActions(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 2, kMany, false)) return Result();
+Result RemoveForcedActions(const ScriptCall& call) {
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) {
-    game.Warning("Can not RemoveForcedActions of none creature");
+    call.game.Warning("Can not RemoveForcedActions of none creature");
     return Result();
   }
   creature->RemoveForcedActions(call.Int(1));
@@ -219,29 +192,28 @@ Result RemoveForcedActions(GameCtrl& game, const char* name, ScriptArgument* arg
 
 // "SetMobFloatVariable" (Int! mob index, variable 1 to 16, value): variables past 16 write
 // the 16th, below 1 the first; an index that names no mob changes nothing.
-Result SetMobFloatVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!Accept(call, 3, 3, true)) return Result();
-  if (MobData* mob = script_functions::FindScriptMob(game, call.Int(0)))
+Result SetMobFloatVariable(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
+  if (MobData* mob = script_functions::FindScriptMob(call.game, call.Int(0)))
     mob->variables[std::clamp(call.Index(1), 0, MobData::kVariableCount - 1)] = call.Float(2);
   return Result();
 }
 
 const ScriptFunctionEntry kRows[] = {
-    {"SetStrategy", SetStrategy},
-    {"SetStrategyID", SetStrategyID},
-    {"SetCombatMode", SetCombatMode},
-    {"ReAssessAI", ReAssessAI},
-    {"SetAIEvent", SetAIEvent},
-    {"SetAIStartEndAction", SetAIStartEndAction},
-    {"SetAIMaxApproach", SetAIMaxApproach},
-    {"SetAIZigZag", SetAIZigZag},
-    {"SetAITarget", SetAITarget},
-    {"SetLastEnemy", SetLastEnemy},
-    {"SetLastTargetPos", SetLastTargetPos},
-    {"SetActionProperties", SetActionProperties},
-    {"RemoveForcedActions", RemoveForcedActions},
-    {"SetMobFloatVariable", SetMobFloatVariable},
+    {"SetStrategy", SetStrategy, 2, kMany},
+    {"SetStrategyID", SetStrategyID, 2, kMany},
+    {"SetCombatMode", SetCombatMode, 2, kMany},
+    {"ReAssessAI", ReAssessAI, 1, 1},
+    {"SetAIEvent", SetAIEvent, 2, kMany},
+    {"SetAIStartEndAction", SetAIStartEndAction, 3, kMany},
+    {"SetAIMaxApproach", SetAIMaxApproach, 2, kMany},
+    {"SetAIZigZag", SetAIZigZag, 3, kMany},
+    {"SetAITarget", SetAITarget, 2, kMany},
+    {"SetLastEnemy", SetLastEnemy, 2, kMany},
+    {"SetLastTargetPos", SetLastTargetPos, 3, kMany},
+    {"SetActionProperties", SetActionProperties, 4, kMany},
+    {"RemoveForcedActions", RemoveForcedActions, 2, kMany},
+    {"SetMobFloatVariable", SetMobFloatVariable, 3, 3},
 };
 
 }  // namespace

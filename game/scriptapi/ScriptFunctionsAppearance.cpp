@@ -41,26 +41,20 @@ uint32_t PackedColour(const ScriptCall& call, int first, uint32_t alpha) {
   return alpha << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 | bytes[0];
 }
 
-ScriptArgument SetOpacity(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetOpacity(const ScriptCall& call) {
   call.Obj(0)->opacity = call.Float(1);
   return ScriptArgument();
 }
 
 // "SetObjectOpacity" (id, alpha): the element and its attached children.
-ScriptArgument SetObjectOpacity(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetObjectOpacity(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->SetAlpha(call.Float(1), true);
   call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetSize(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetSize(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->size = call.Float(1);
   call.world.NoteElementResized(element);
@@ -68,38 +62,32 @@ ScriptArgument SetSize(GameCtrl& game, const char* name, ScriptArgument* argumen
 }
 
 // "SetVSize" (id, size): how near the view the element counts as visible.
-ScriptArgument SetVSize(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetVSize(const ScriptCall& call) {
   call.Obj(0)->vsize = call.Float(1);
   return ScriptArgument();
 }
 
 // "SetScale3D" (id, x, y, z, [walls = 1], [adjust size = 1], ...).
-ScriptArgument SetScale3D(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(4, -1)) return ScriptArgument();
+ScriptArgument SetScale3D(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) {
-    object->SetScale3D(call.Float(1), call.Float(2), call.Float(3), count < 5 || call.Int(4) != 0,
-                       count < 6 || call.Int(5) != 0);
+    object->SetScale3D(call.Float(1), call.Float(2), call.Float(3), call.Count() < 5 || call.Int(4) != 0,
+                       call.Count() < 6 || call.Int(5) != 0);
   } else {
-    game.ScriptWarning("SetScale3D() used on none scene object");
+    call.game.ScriptWarning("SetScale3D() used on none scene object");
   }
   call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
 // "SetRotAxisAngle" (id, axis x, y, z, angle, ...): the model's own turn about the axis.
-ScriptArgument SetRotAxisAngle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(5, -1)) return ScriptArgument();
+ScriptArgument SetRotAxisAngle(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) {
     object->rotationAxis = Vec3{call.Float(1), call.Float(2), call.Float(3)};
     object->rotationAngle = call.Float(4);
   } else {
-    game.ScriptWarning("SetRotAxisAngle() used on none scene object");
+    call.game.ScriptWarning("SetRotAxisAngle() used on none scene object");
   }
   call.Relay(element, 1, 1);
   return ScriptArgument();
@@ -107,9 +95,7 @@ ScriptArgument SetRotAxisAngle(GameCtrl& game, const char* name, ScriptArgument*
 
 // "SetColor" (id, r1, g1, b1, r2, g2, b2): the diffuse and the ambient colour take the first
 // triple, the specular colour the second.
-ScriptArgument SetColor(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(7, 7)) return ScriptArgument();
+ScriptArgument SetColor(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) {
     object->diffuseColor = object->ambientColor = Vec3{call.Float(1), call.Float(2), call.Float(3)};
@@ -120,9 +106,7 @@ ScriptArgument SetColor(GameCtrl& game, const char* name, ScriptArgument* argume
 }
 
 // "SetColorAdd" (id, r, g, b): the colour added to the object's own, alpha 0.
-ScriptArgument SetColorAdd(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(4, 4)) return ScriptArgument();
+ScriptArgument SetColorAdd(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) object->addedColor = PackedColour(call, 1, 0);
   call.Relay(element, 1, 1);
@@ -130,13 +114,11 @@ ScriptArgument SetColorAdd(GameCtrl& game, const char* name, ScriptArgument* arg
 }
 
 // "SetGuiColor" (creature, r, g, b): the creature's colour in the windows, alpha 255.
-ScriptArgument SetGuiColor(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(4, 4)) return ScriptArgument();
+ScriptArgument SetGuiColor(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(element);
   if (!creature) {
-    game.Warning("Object '%s' is no creature", element->GetDisplayNameNarrow().CStr());
+    call.game.Warning("Object '%s' is no creature", element->GetDisplayNameNarrow().CStr());
     return ScriptArgument();
   }
   creature->guiColor = PackedColour(call, 1, 255);
@@ -144,36 +126,28 @@ ScriptArgument SetGuiColor(GameCtrl& game, const char* name, ScriptArgument* arg
   return ScriptArgument();
 }
 
-ScriptArgument SetHighlight(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetHighlight(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) object->highlight = int16_t(call.Int(1));
   call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetGlowType(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetGlowType(const ScriptCall& call) {
   if (ItemObj* object = AsObject(call.Obj(0)))
     object->glowType = int16_t(call.Int(1));
   else
-    game.ScriptWarning("SetGlowType() used on none object");
+    call.game.ScriptWarning("SetGlowType() used on none object");
   call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetBlendType(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetBlendType(const ScriptCall& call) {
   if (SceneObject* object = AsSceneObject(call.Obj(0))) object->blendType = call.Int(1);
   return ScriptArgument();
 }
 
-ScriptArgument SetFadeOutIfInView(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetFadeOutIfInView(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) object->fadeOutIfInView = call.Float(1);
   call.Relay(element, 1, 1);
@@ -181,9 +155,7 @@ ScriptArgument SetFadeOutIfInView(GameCtrl& game, const char* name, ScriptArgume
 }
 
 // "SetObjectShader" (id, shader entry, ...): the entry replaces the object's own shader.
-ScriptArgument SetObjectShader(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetObjectShader(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (SceneObject* object = AsSceneObject(element)) object->SetShaderByName(call.Str(1), true);
   call.Relay(element, 1, 1);
@@ -191,9 +163,7 @@ ScriptArgument SetObjectShader(GameCtrl& game, const char* name, ScriptArgument*
 }
 
 // "SetSpecialMark" (id, mark, [height = 0], ...): the marker above the element.
-ScriptArgument SetSpecialMark(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetSpecialMark(const ScriptCall& call) {
   call.Obj(0)->SetSpecialMark(int16_t(call.Int(1)), call.Float(2));
   return ScriptArgument();
 }
@@ -208,15 +178,14 @@ ItemObj* AnimatedObject(const ScriptCall& call, WorldElem* element, const char* 
 
 // "SetObjectAni" (id, [from, to, [time = 0]]): the mesh animation's range and its current time,
 // measured from the range start; with only the id nothing changes, but the call is relayed.
-ScriptArgument SetObjectAni(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 && count != 3 && count != 4) {
+ScriptArgument SetObjectAni(const ScriptCall& call) {
+  if (call.Count() != 1 && call.Count() != 3 && call.Count() != 4) {
     call.InvalidArguments();
     return ScriptArgument();
   }
   WorldElem* element = call.Obj(0);
   ItemObj* object = AnimatedObject(call, element, "Can not SetObjectAnimation() on none-object");
-  if (count >= 3 && object) {
+  if (call.Count() >= 3 && object) {
     const float from = call.Float(1), to = call.Float(2);
     object->SetObjectAni(from, to, std::min(from, to) + call.Float(3));
   }
@@ -225,12 +194,10 @@ ScriptArgument SetObjectAni(GameCtrl& game, const char* name, ScriptArgument* ar
 }
 
 // "SetLoopAni" (id, loop, ...), "SetAniTime" (id, time, ...), "SetAniSpeed" (id, speed, ...).
-ScriptArgument SetLoopAni(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetLoopAni(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (ItemObj* object = AnimatedObject(call, element, "Can not SetLoopAnimation() on none-object")) {
-    const std::string_view which(name);
+    const std::string_view which(call.Name());
     if (which == "SetLoopAni")
       object->SetLoopAni(call.Int(1) != 0);
     else if (which == "SetAniTime")
@@ -238,13 +205,11 @@ ScriptArgument SetLoopAni(GameCtrl& game, const char* name, ScriptArgument* argu
     else
       object->SetAniSpeed(call.Float(1));
   }
-  call.Relay(element, name[3] == 'A' && name[6] == 'T' ? 0 : 1, 1);
+  call.Relay(element, call.Name()[3] == 'A' && call.Name()[6] == 'T' ? 0 : 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument IsAniLooped(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument IsAniLooped(const ScriptCall& call) {
   ItemObj* object = AnimatedObject(call, call.Obj(0), "Can not IsAniLooped() on none-object");
   if (!object) return ScriptArgument();
   return ScriptCall::IntResult(object->loop != 0);
@@ -252,32 +217,29 @@ ScriptArgument IsAniLooped(GameCtrl& game, const char* name, ScriptArgument* arg
 
 // "PlayAniCycle" (creature, cycle, [speed = 1], [first = -1], [last = -1], [motion = 1], [not
 // read], [loop = 0], [turn = 0], [last]): plays the creature's named cycle.
-ScriptArgument PlayAniCycle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(1)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument PlayAniCycle(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return ScriptArgument();
   WorldElem* element = call.Obj(0);
   if (CreatureObj* creature = AsCreature(element)) {
-    const float speed = count >= 3 ? call.Float(2) : 1.0f;
-    const int first = count >= 4 ? call.Int(3) : -1;
-    int last = count >= 5 ? call.Int(4) : -1;
-    const int motion = count >= 6 ? call.Int(5) : 1;
+    const float speed = call.Count() >= 3 ? call.Float(2) : 1.0f;
+    const int first = call.Count() >= 4 ? call.Int(3) : -1;
+    int last = call.Count() >= 5 ? call.Int(4) : -1;
+    const int motion = call.Count() >= 6 ? call.Int(5) : 1;
     const bool loop = call.Int(7) != 0;
     const float turn = call.Float(8);
-    if (count >= 10) last = call.Int(9);
+    if (call.Count() >= 10) last = call.Int(9);
     const String cycle = call.Str(1);
     try {
       creature->PlayAniCycle(cycle.CStr(), speed, first, last, motion, loop, turn);
     } catch (const RVM_Error& error) {
       // A cycle that cannot be read is the script's error, not the graphics': the creature
       // goes on as it was.
-      game.ScriptError("Animation cycle '%s' can not be played in function %s: %s", cycle.CStr(), name, error.text);
+      call.game.ScriptError("Animation cycle '%s' can not be played in function %s: %s", cycle.CStr(), call.Name(),
+                            error.text);
       return ScriptArgument();
     }
   } else {
-    game.ScriptError("Cycles can only be set on creatures");
+    call.game.ScriptError("Cycles can only be set on creatures");
   }
   call.Relay(nullptr, 1, 1);
   return ScriptArgument();
@@ -285,12 +247,10 @@ ScriptArgument PlayAniCycle(GameCtrl& game, const char* name, ScriptArgument* ar
 
 // "SetAniCycleTime" (creature, time, [slot = 0], ...): the cycle time of animation-cycle slot 0
 // or 1, the value "GetAniCycleTime" reads.
-ScriptArgument SetAniCycleTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetAniCycleTime(const ScriptCall& call) {
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) {
-    game.ScriptError("Can not SetAniCycleTime() of none-creature");
+    call.game.ScriptError("Can not SetAniCycleTime() of none-creature");
     return ScriptArgument();
   }
   creature->aniCycleTimes[std::clamp(call.Int(2), 0, 1)] = call.Float(1);
@@ -299,13 +259,11 @@ ScriptArgument SetAniCycleTime(GameCtrl& game, const char* name, ScriptArgument*
 
 // "SetBoredCycle" (creature, weapon state, cycle, ...): the three idle cycles of the state
 // (0 unarmed, 1 armed, below 0 both).
-ScriptArgument SetBoredCycle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(3, -1)) return ScriptArgument();
+ScriptArgument SetBoredCycle(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const int state = call.Int(1);
   if (state >= 2) {
-    game.ScriptError("Invalid weapon type in function %s", name);
+    call.game.ScriptError("Invalid weapon type in function %s", call.Name());
     return ScriptArgument();
   }
   if (CreatureObj* creature = AsCreature(element)) {
@@ -322,29 +280,23 @@ ScriptArgument SetBoredCycle(GameCtrl& game, const char* name, ScriptArgument* a
 }
 
 // "SetDieCycle" (creature, die cycle 1 to 4): which of its death cycles the creature plays.
-ScriptArgument SetDieCycle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetDieCycle(const ScriptCall& call) {
   if (CreatureObj* creature = AsCreature(call.Obj(0)))
     creature->dieCycleIndex = uint8_t(std::clamp(call.Index(1), 0, 3));
   return ScriptArgument();
 }
 
-ScriptArgument SetAnicycleHeightCurve(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetAnicycleHeightCurve(const ScriptCall& call) {
   if (CreatureObj* creature = AsCreature(call.Obj(0))) creature->heightCurve = uint8_t(call.Int(1));
   return ScriptArgument();
 }
 
 // "SetCreatureMesh", "SetCreatureTexture" (creature, part, variation -1 to 98, ...): the mesh
 // or texture variant of the body part; the creature's meshes are chosen again.
-ScriptArgument SetCreatureMesh(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(3, -1)) return ScriptArgument();
+ScriptArgument SetCreatureMesh(const ScriptCall& call) {
   CreatureObj* creature = AsCreature(call.Obj(0));
   if (!creature) return ScriptArgument();
-  if (name[11] == 'M')
+  if (call.Name()[11] == 'M')
     creature->SetMeshVariant(call.Int(2), call.Int(1));
   else
     creature->SetMeshTexture(call.Int(2), call.Int(1));
@@ -354,9 +306,7 @@ ScriptArgument SetCreatureMesh(GameCtrl& game, const char* name, ScriptArgument*
 }
 
 // "SetWallOpacity" (wall, opacity): a change recomputes the light the wall affects.
-ScriptArgument SetWallOpacity(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetWallOpacity(const ScriptCall& call) {
   VSD_WallIntern* wall = call.Wall(0);
   const float opacity = call.Float(1);
   if (wall->opacity != opacity) {
@@ -368,9 +318,7 @@ ScriptArgument SetWallOpacity(GameCtrl& game, const char* name, ScriptArgument* 
 }
 
 // "SetLightCol" (light, r, g, b): bytes 0 to 255 (the low 8 bits of each).
-ScriptArgument SetLightCol(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(4, 4)) return ScriptArgument();
+ScriptArgument SetLightCol(const ScriptCall& call) {
   VSD_LightIntern* light = call.Light(0);
   VSD_Viewer::SetLightColor(*light, uint32_t(call.Int(1) & 255) << 16 | uint32_t(call.Int(2) & 255) << 8 |
                                         uint32_t(call.Int(3) & 255));
@@ -379,17 +327,13 @@ ScriptArgument SetLightCol(GameCtrl& game, const char* name, ScriptArgument* arg
 
 // "SetLevelAmbientCol" (r, g, b), "SetLevelDiffuseCol" (r, g, b, direction x, y, z): the
 // level's light; the direction is made unit length (a zero direction keeps the old one).
-ScriptArgument SetLevelAmbientCol(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(3, 3)) return ScriptArgument();
+ScriptArgument SetLevelAmbientCol(const ScriptCall& call) {
   call.world.ambientColor = Vec3{call.Float(0), call.Float(1), call.Float(2)};
   call.world.SetLevelLightColors();
   return ScriptArgument();
 }
 
-ScriptArgument SetLevelDiffuseCol(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(6, 6)) return ScriptArgument();
+ScriptArgument SetLevelDiffuseCol(const ScriptCall& call) {
   call.world.diffuseColor = Vec3{call.Float(0), call.Float(1), call.Float(2)};
   const Vec3 direction{call.Float(3), call.Float(4), call.Float(5)};
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
@@ -400,37 +344,37 @@ ScriptArgument SetLevelDiffuseCol(GameCtrl& game, const char* name, ScriptArgume
 }
 
 const ScriptFunctionEntry kAppearanceRows[] = {
-    {"SetOpacity", SetOpacity},
-    {"SetObjectOpacity", SetObjectOpacity},
-    {"SetSize", SetSize},
-    {"SetVSize", SetVSize},
-    {"SetScale3D", SetScale3D},
-    {"SetRotAxisAngle", SetRotAxisAngle},
-    {"SetColor", SetColor},
-    {"SetColorAdd", SetColorAdd},
-    {"SetGuiColor", SetGuiColor},
-    {"SetHighlight", SetHighlight},
-    {"SetGlowType", SetGlowType},
-    {"SetBlendType", SetBlendType},
-    {"SetFadeOutIfInView", SetFadeOutIfInView},
-    {"SetObjectShader", SetObjectShader},
-    {"SetSpecialMark", SetSpecialMark},
+    {"SetOpacity", SetOpacity, 2, 2},
+    {"SetObjectOpacity", SetObjectOpacity, 2, 2},
+    {"SetSize", SetSize, 2, 2},
+    {"SetVSize", SetVSize, 2, 2},
+    {"SetScale3D", SetScale3D, 4, -1},
+    {"SetRotAxisAngle", SetRotAxisAngle, 5, -1},
+    {"SetColor", SetColor, 7, 7},
+    {"SetColorAdd", SetColorAdd, 4, 4},
+    {"SetGuiColor", SetGuiColor, 4, 4},
+    {"SetHighlight", SetHighlight, 2, 2},
+    {"SetGlowType", SetGlowType, 2, -1},
+    {"SetBlendType", SetBlendType, 2, 2},
+    {"SetFadeOutIfInView", SetFadeOutIfInView, 2, 2},
+    {"SetObjectShader", SetObjectShader, 2, -1},
+    {"SetSpecialMark", SetSpecialMark, 2, -1},
     {"SetObjectAni", SetObjectAni},
-    {"SetLoopAni", SetLoopAni},
-    {"SetAniTime", SetLoopAni},
-    {"SetAniSpeed", SetLoopAni},
-    {"IsAniLooped", IsAniLooped},
-    {"PlayAniCycle", PlayAniCycle},
-    {"SetAniCycleTime", SetAniCycleTime},
-    {"SetBoredCycle", SetBoredCycle},
-    {"SetDieCycle", SetDieCycle},
-    {"SetAnicycleHeightCurve", SetAnicycleHeightCurve},
-    {"SetCreatureMesh", SetCreatureMesh},
-    {"SetCreatureTexture", SetCreatureMesh},
-    {"SetWallOpacity", SetWallOpacity},
-    {"SetLightCol", SetLightCol},
-    {"SetLevelAmbientCol", SetLevelAmbientCol},
-    {"SetLevelDiffuseCol", SetLevelDiffuseCol},
+    {"SetLoopAni", SetLoopAni, 2, -1},
+    {"SetAniTime", SetLoopAni, 2, -1},
+    {"SetAniSpeed", SetLoopAni, 2, -1},
+    {"IsAniLooped", IsAniLooped, 1, -1},
+    {"PlayAniCycle", PlayAniCycle, 2, -1},
+    {"SetAniCycleTime", SetAniCycleTime, 2, -1},
+    {"SetBoredCycle", SetBoredCycle, 3, -1},
+    {"SetDieCycle", SetDieCycle, 2, 2},
+    {"SetAnicycleHeightCurve", SetAnicycleHeightCurve, 2, 2},
+    {"SetCreatureMesh", SetCreatureMesh, 3, -1},
+    {"SetCreatureTexture", SetCreatureMesh, 3, -1},
+    {"SetWallOpacity", SetWallOpacity, 2, 2},
+    {"SetLightCol", SetLightCol, 4, 4},
+    {"SetLevelAmbientCol", SetLevelAmbientCol, 3, 3},
+    {"SetLevelDiffuseCol", SetLevelDiffuseCol, 6, 6},
 };
 
 }  // namespace

@@ -23,105 +23,94 @@ constexpr float kDegree = 0.0174533f;
 
 // "SetCameraMode" (mode): the camera path is dropped; a mode other than 0 makes the camera
 // follow the path built later.
-Result SetCameraMode(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
-  game.SetCameraPathMode(call.Int(0));
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+Result SetCameraMode(const ScriptCall& call) {
+  call.game.SetCameraPathMode(call.Int(0));
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetCameraView" (time, x, y, height, distance, angle, pitch, [roll = 0], ...): the view the
 // camera path reaches time seconds from now (angles in degrees, the pitch measured from the
 // floor as "GetCameraPitch" gives it).
-Result SetCameraView(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(7, kMany)) return Result();
-  game.AddCameraPathKey(call.Float(0), call.Float(1), call.Float(2), call.Float(3), call.Float(5) * kDegree,
+Result SetCameraView(const ScriptCall& call) {
+  call.game.AddCameraPathKey(call.Float(0), call.Float(1), call.Float(2), call.Float(3), call.Float(5) * kDegree,
                         (90.0f - call.Float(6)) * kDegree, call.Float(4), call.Float(7) * kDegree);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetCameraViewTarget" (element, below 0 for none, ...): the path's points are taken
 // relative to that element.
-Result SetCameraViewTarget(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany)) return Result();
-  game.SetCameraPathAnchor(call.Int(0) < 0 ? nullptr : call.Obj(0));
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+Result SetCameraViewTarget(const ScriptCall& call) {
+  call.game.SetCameraPathAnchor(call.Int(0) < 0 ? nullptr : call.Obj(0));
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "PlaySound" (sound or Int, [element or x], [y], ...): three arguments play at the point, two
 // at (and for) the element, one or four and more without a place; an Int plays nothing.
-Result PlaySound(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1 || !(call.IsString(0) || call.IsInt(0))) {
-    game.ScriptError("First argument must be 'String' or 'Int' in function '%s'", name);
+Result PlaySound(const ScriptCall& call) {
+  if (call.Count() < 1 || !(call.IsString(0) || call.IsInt(0))) {
+    call.game.ScriptError("First argument must be 'String' or 'Int' in function '%s'", call.Name());
     return Result();
   }
   WorldElem* element = nullptr;
   if (call.IsString(0)) {
     const String sound = call.Str(0);
-    if (count == 3) {
+    if (call.Count() == 3) {
       call.world.QueueSoundEvent(sound.CStr(), -1, nullptr, call.Float(1), call.Float(2), true);
-    } else if (count == 2) {
+    } else if (call.Count() == 2) {
       element = call.Obj(1);
       call.world.QueueSoundEvent(sound.CStr(), -1, element, element->x, element->y, true);
     } else {
       call.world.QueueSoundEvent(sound.CStr(), -1);
     }
   }
-  game.RelayScriptCall(name, arguments, count, element, 0, 0);
+  call.Relay(element, 0, 0);
   return Result();
 }
 
 // "SetObjectSound" (element, slot 0 to 8, String! text): slot 2 is "sndUse", 5 "sndAmbi",
 // 8 "sndRand"; another slot changes nothing.
-Result SetObjectSound(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(3, 3) || call.Refuse(!call.IsString(2))) return Result();
+Result SetObjectSound(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(2))) return Result();
   WorldElem* element = call.Obj(0);
   const int slot = call.Int(1);
   if (slot >= 0 && slot < WorldElem::kSoundCount) element->sounds[slot] = call.Str(2);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "Speak" (String! line, [number], ...): the line plays on the world's speech channel,
 // stopping the line before; the number only has to be one.
-Result Speak(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1 || !call.IsString(0)) {
-    game.ScriptError("First argument must be 'String' in function '%s'", name);
+Result Speak(const ScriptCall& call) {
+  if (call.Count() < 1 || !call.IsString(0)) {
+    call.game.ScriptError("First argument must be 'String' in function '%s'", call.Name());
     return Result();
   }
-  if (count >= 2 && !call.IsNum(1)) {
-    game.ScriptError("Second argument must be numerical in function '%s'", name);
+  if (call.Count() >= 2 && !call.IsNum(1)) {
+    call.game.ScriptError("Second argument must be numerical in function '%s'", call.Name());
     return Result();
   }
   call.world.PlaySpeech(call.Str(0).CStr());
-  game.RelayScriptCall(name, arguments, count, nullptr, 0, 0);
+  call.Relay(nullptr, 0, 0);
   return Result();
 }
 
 // "SubTitle" (String! key, ...) and "SubTitleLength" (key): the line is spoken with its
 // subtitle (or only measured); the seconds to wait before the next line.
 template <bool lengthOnly>
-Result SubTitle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result SubTitle(const ScriptCall& call) {
   if (lengthOnly ? !call.Accepts(1, 1) : (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0)))) return Result();
-  const float seconds = game.PlaySpeech(call.Str(0).CStr(), nullptr, lengthOnly);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  const float seconds = call.game.PlaySpeech(call.Str(0).CStr(), nullptr, lengthOnly);
+  call.Relay(nullptr, 1, 1);
   return ScriptCall::FloatResult(seconds);
 }
 
 // "ShowBook" (String! key, [noLogEntry = 0], ...): the book opens in the book window.
-Result ShowBook(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
-  game.ShowBook(call.Str(0).CStr(), call.Int(1) != 0);
+Result ShowBook(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
+  call.game.ShowBook(call.Str(0).CStr(), call.Int(1) != 0);
   call.Relay(nullptr, 1, 1);
   return Result();
 }
@@ -135,49 +124,44 @@ void CopyCut(char (&field)[size], const String& text, int limit) {
 }
 
 // "PlayVideo" (String! file, [flag = 1], ...): queued; the next frame is not drawn.
-Result PlayVideo(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+Result PlayVideo(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
   VideoRecord record = {};
   CopyCut(record.name, call.Str(0), 122);
-  record.flag = count >= 2 ? call.Int(1) : 1;
-  game.AddNetEvent(WorldEvent(WorldEvent::kVideo, &record, int32_t(sizeof record), 0.0));
-  game.RequestDoNotDrawFrames(1);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  record.flag = call.Count() >= 2 ? call.Int(1) : 1;
+  call.game.AddNetEvent(WorldEvent(WorldEvent::kVideo, &record, int32_t(sizeof record), 0.0));
+  call.game.RequestDoNotDrawFrames(1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetLevelMusic" (which, String! music, ...): 0 the level's music, any other its fight
 // music; the music choice runs at once.
-Result SetLevelMusic(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany) || call.Refuse(!call.IsString(1))) return Result();
-  (call.Int(0) == 0 ? game.musicFile : game.musicFightFile) = call.Str(1);
+Result SetLevelMusic(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return Result();
+  (call.Int(0) == 0 ? call.game.musicFile : call.game.musicFightFile) = call.Str(1);
   call.world.UpdateMusic(9e9f);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "PlayMusic", "PlayAmbientMusic", "PlaySpecialMusic" (String! music, [fade = 0], ...): queued
 // for the music channel, the ambient channel or as a special track.
 template <int kind>
-Result PlayMusic(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result PlayMusic(const ScriptCall& call) {
   if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
   MusicRecord record = {};
   CopyCut(record.name, call.Str(0), 126);
   record.value = call.Float(1);
   record.mode = kind;
-  game.AddNetEvent(WorldEvent(WorldEvent::kMusic, &record, int32_t(sizeof record), 0.0));
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.game.AddNetEvent(WorldEvent(WorldEvent::kMusic, &record, int32_t(sizeof record), 0.0));
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetGlobalVolume" (volume): the setting and the sound device's master volume.
-Result SetGlobalVolume(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
-  game.engineSettings.globalVolume = call.Float(0);
+Result SetGlobalVolume(const ScriptCall& call) {
+  call.game.engineSettings.globalVolume = call.Float(0);
   SoundManager::Instance()->SetMasterVolume(call.Float(0));
   return Result();
 }
@@ -185,32 +169,30 @@ Result SetGlobalVolume(GameCtrl& game, const char* name, ScriptArgument* argumen
 // "IsKeyDown" (action): 1 while a key of the action's binding is held (a mouse button not
 // while the cursor lies over a window); 0 for an action the key configuration lacks. The
 // table's lookup refuses an empty name or a character outside its range with its error.
-Result IsKeyDown(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
+Result IsKeyDown(const ScriptCall& call) {
   const String action = call.Str(0);
-  const VirtualKey* key = game.FindVirtualKey(action.CStr());
-  InputCtrl* input = game.GetInputCtrlCount() > 0 ? game.GetInputCtrl(0) : nullptr;
+  const VirtualKey* key = call.game.FindVirtualKey(action.CStr());
+  InputCtrl* input = call.game.GetInputCtrlCount() > 0 ? call.game.GetInputCtrl(0) : nullptr;
   return ScriptCall::IntResult(key && input && input->IsKeyDown(*key, true) ? 1 : 0);
 }
 
 const ScriptFunctionEntry kRows[] = {
-    {"SetCameraMode", SetCameraMode},
-    {"SetCameraView", SetCameraView},
-    {"SetCameraViewTarget", SetCameraViewTarget},
+    {"SetCameraMode", SetCameraMode, 1, 1},
+    {"SetCameraView", SetCameraView, 7, kMany},
+    {"SetCameraViewTarget", SetCameraViewTarget, 1, kMany},
     {"PlaySound", PlaySound},
-    {"SetObjectSound", SetObjectSound},
+    {"SetObjectSound", SetObjectSound, 3, 3},
     {"Speak", Speak},
     {"SubTitle", SubTitle<false>},
     {"SubTitleLength", SubTitle<true>},
-    {"PlayVideo", PlayVideo},
-    {"SetLevelMusic", SetLevelMusic},
+    {"PlayVideo", PlayVideo, 1, kMany},
+    {"SetLevelMusic", SetLevelMusic, 2, kMany},
     {"PlayMusic", PlayMusic<0>},
     {"PlayAmbientMusic", PlayMusic<1>},
     {"PlaySpecialMusic", PlayMusic<-1>},
-    {"SetGlobalVolume", SetGlobalVolume},
-    {"IsKeyDown", IsKeyDown},
-    {"ShowBook", ShowBook},
+    {"SetGlobalVolume", SetGlobalVolume, 1, 1},
+    {"IsKeyDown", IsKeyDown, 1, 1},
+    {"ShowBook", ShowBook, 1, kMany},
 };
 
 }  // namespace

@@ -16,54 +16,47 @@
 
 namespace script_functions::creation {
 
-ScriptArgument IntResult(int value) {
-  ScriptArgument result;
-  result.SetInt(value);
-  return result;
-}
-
 // "AddObject" (cfgID, x, y, [angle in degrees], [parent], [extra], [configuration lines]): a
 // new element of the world-object definition; its id, -1 when the definition made none (an
 // effect, a wall).
-ScriptArgument AddObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 3 || !call.IsString(0) || !call.IsNum(1) || !call.IsNum(2) || (count >= 4 && !call.IsNum(3))) {
-    game.ScriptError("Invalid arguments for function AddObject(Int id, Float posX, Float posY, Float angle=0)");
+ScriptArgument AddObject(const ScriptCall& call) {
+  if (call.Count() < 3 || !call.IsString(0) || !call.IsNum(1) || !call.IsNum(2) ||
+      (call.Count() >= 4 && !call.IsNum(3))) {
+    call.game.ScriptError("Invalid arguments for function AddObject(Int id, Float posX, Float posY, Float angle=0)");
     return ScriptArgument();
   }
-  WorldElem* parent = count >= 5 && call.Int(4) >= 0 ? call.Obj(4) : nullptr;
+  WorldElem* parent = call.Count() >= 5 && call.Int(4) >= 0 ? call.Obj(4) : nullptr;
   const float position[2] = {call.Float(1), call.Float(2)};
   const float angle = call.Float(3) * 0.0174533f;
   const String cfgId = call.Str(0);
   // The script's own lines override the definition's keys while the element is made.
-  const LinkedConfigLines own(game.GetWorldObjectReader(), call.Str(6), "*script*");
-  game.BeginReplication();
-  WorldElemGridBase* made = game.GetWorldObjectDef(cfgId.CStr(), nullptr, true, true, true, true, angle, position,
+  const LinkedConfigLines own(call.game.GetWorldObjectReader(), call.Str(6), "*script*");
+  call.game.BeginReplication();
+  WorldElemGridBase* made = call.game.GetWorldObjectDef(cfgId.CStr(), nullptr, true, true, true, true, angle, position,
                                                    call.Float(5), parent, -1);
-  game.EndReplication();
+  call.game.EndReplication();
   auto* element = dynamic_cast<WorldElem*>(made);
-  if (!element || !element->IsWorldElem()) return IntResult(-1);
-  return IntResult(element->objectId);
+  if (!element || !element->IsWorldElem()) return ScriptCall::IntResult(-1);
+  return ScriptCall::IntResult(element->objectId);
 }
 
 // "AddEffect" (effect, x, y, z, [parent = -1], [angle], [extra]): the visual effect at the
 // point, attached to the parent; relayed to the clients, which draw it.
-ScriptArgument AddEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 4) {
-    game.ScriptError(
+ScriptArgument AddEffect(const ScriptCall& call) {
+  if (call.Count() < 4) {
+    call.game.ScriptError(
         "Invalid arguments for function AddEffect(String id, Float posX, Float posY, Floar posZ, int parentID=-1, "
         "float angle=0)");
     return ScriptArgument();
   }
   WorldElem* parent = nullptr;
-  const int parentId = count >= 5 ? call.Int(4) : -1;
+  const int parentId = call.Count() >= 5 ? call.Int(4) : -1;
   if (parentId >= 0) {
     // In a network game an element the client does not know (yet) is no error.
-    parent = call.world.GetScriptObj(parentId, !game.IsMultiplayer());
+    parent = call.world.GetScriptObj(parentId, !call.game.IsMultiplayer());
     if (!parent) return ScriptArgument();
   }
-  game.RelayScriptCall(name, arguments, count, parent, 0, 0);
+  call.Relay(parent, 0, 0);
   const String effect = call.Str(0);
   call.world.SpawnEffect(effect.CStr(), call.Float(1), call.Float(2), call.Float(3), call.Float(5), parent, 0.0,
                          true);
@@ -72,18 +65,14 @@ ScriptArgument AddEffect(GameCtrl& game, const char* name, ScriptArgument* argum
 
 // "AddWall" (wall entry, x1, y1, x2, y2, [u1 = 0], [u2 = 1], [own lines], [flags], [parent]):
 // a new wall of the wall configuration entry; its id.
-ScriptArgument AddWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 5 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument AddWall(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return ScriptArgument();
   const String wallCfg = call.Str(0);
   VSD_WallRecord record;
   record.index = -1;
-  const int entry = game.FindWallEntryIndex(wallCfg.CStr());
+  const int entry = call.game.FindWallEntryIndex(wallCfg.CStr());
   if (entry < 0)
-    game.ScriptError("AddWall(): Wall '%s' not found", wallCfg.CStr());
+    call.game.ScriptError("AddWall(): Wall '%s' not found", wallCfg.CStr());
   else
     record.index = int16_t(entry);
   auto coordinate = [&](int i) { return int16_t(std::clamp(call.Float(i), -32768.0f, 32767.0f)); };
@@ -91,21 +80,21 @@ ScriptArgument AddWall(GameCtrl& game, const char* name, ScriptArgument* argumen
   record.y1 = coordinate(2);
   record.x2 = coordinate(3);
   record.y2 = coordinate(4);
-  record.u1 = count >= 6 ? call.Float(5) : 0.0f;
-  record.u2 = count >= 7 ? call.Float(6) : 1.0f;
+  record.u1 = call.Count() >= 6 ? call.Float(5) : 0.0f;
+  record.u2 = call.Count() >= 7 ? call.Float(6) : 1.0f;
   record.cfgText = call.Str(7);
-  const bool withParent = count >= 10 && call.Int(9) >= 0;
+  const bool withParent = call.Count() >= 10 && call.Int(9) >= 0;
   const int id = withParent ? call.world.CreateWall(record, 0, 0, 0) : call.world.CreateWall(record, call.Int(8), 1, 1);
   if (withParent) {
     WorldElem* parent = call.Obj(9);
     auto* item = dynamic_cast<ItemObj*>(parent);
     if (!item || parent->GetType() != kElemItem)
-      game.ScriptError("Walls are only addable to meshobjects %s", name);
+      call.game.ScriptError("Walls are only addable to meshobjects %s", call.Name());
     else
       item->AddWallChild(call.world.GetWallChecked(id), call.Float(1), call.Float(2), call.Float(3), call.Float(4));
   }
   if (call.world.GetWallChecked(id)) call.world.CreateWallMesh(id);
-  return IntResult(id);
+  return ScriptCall::IntResult(id);
 }
 
 }  // namespace script_functions::creation
@@ -162,23 +151,19 @@ bool AddItemsToInventory(GameCtrl& game, const ScriptCall& call, bool keepObject
 namespace script_functions::creation {
 
 // "AddToInventory" (id, item, [count = 1], [position], [new mark = 1], [riddle], [-], [notify]).
-ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  AddItemsToInventory(game, ScriptCall(game, name, arguments, count), true);
+ScriptArgument AddToInventory(const ScriptCall& call) {
+  AddItemsToInventory(call.game, call, true);
   return ScriptArgument();
 }
 
 // "DropFromInventory" (source, target, item or "all"): the item leaves the source's inventory
 // and lies on the ground at the target; the drop's answer, -1 when there is nothing to drop.
-ScriptArgument DropFromInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 3 || !call.IsInt(0) || !call.IsInt(1) || !call.IsString(2)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument DropFromInventory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0) || !call.IsInt(1) || !call.IsString(2))) return ScriptArgument();
   WorldElem* source = call.Obj(0);
   WorldElem* target = call.Obj(1);
   Inventory* inventory = source->GetInventory();
-  if (!inventory) return IntResult(-1);
+  if (!inventory) return ScriptCall::IntResult(-1);
   const String wanted = call.Str(2);
   const bool all = wanted.EqualsNoCase("all");
   int dropped = -1;
@@ -186,24 +171,23 @@ ScriptArgument DropFromInventory(GameCtrl& game, const char* name, ScriptArgumen
   for (int round = inventory->GetCount(); round >= 0; --round) {
     const int at = all ? (inventory->GetCount() > 0 ? 0 : -1) : inventory->FindItemByName(wanted.CStr());
     ItemBase* item = at >= 0 ? inventory->GetItem(at) : nullptr;
-    if (!item) return IntResult(all ? dropped : -1);
-    ItemBase* copy = game.NewItem();
+    if (!item) return ScriptCall::IntResult(all ? dropped : -1);
+    ItemBase* copy = call.game.NewItem();
     item->CopyTo(*copy);
     if (!all) copy->count = 1;
     source->RemoveItemAt(at, all ? -1 : 1, true);
-    dropped = game.DropItem(copy, inventory, target, 0.0f, 0.0f, 0.5f);
+    dropped = call.game.DropItem(copy, inventory, target, 0.0f, 0.0f, 0.5f);
     DeleteItem(copy);
     if (!all || dropped == 0) break;
   }
-  return IntResult(dropped);
+  return ScriptCall::IntResult(dropped);
 }
 
 // "EmptyInventory" (id, [all = 0]): the element's inventory is emptied; with all a creature's
 // equipment too.
-ScriptArgument EmptyInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    game.ScriptError("Invalid number of arguments in function '%s'", name);
+ScriptArgument EmptyInventory(const ScriptCall& call) {
+  if (call.Count() < 1) {
+    call.game.ScriptError("Invalid number of arguments in function '%s'", call.Name());
     return ScriptArgument();
   }
   WorldElem* element = call.Obj(0);
@@ -217,74 +201,45 @@ ScriptArgument EmptyInventory(GameCtrl& game, const char* name, ScriptArgument* 
 }
 
 // "DropInventory" (id, [radius = 20], [start angle]): every item on the ground around it.
-ScriptArgument DropInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument DropInventory(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
-  element->DropInventory(count >= 2 ? call.Float(1) : 20.0f, call.Float(2));
+  element->DropInventory(call.Count() >= 2 ? call.Float(1) : 20.0f, call.Float(2));
   return ScriptArgument();
 }
 
 // "GetNumberOfItemsInInventory" (id): the entries of its inventory, 0 without one.
-ScriptArgument GetNumberOfItemsInInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument GetNumberOfItemsInInventory(const ScriptCall& call) {
   const Inventory* inventory = call.Obj(0)->GetInventory();
-  return IntResult(inventory ? inventory->GetCount() : 0);
+  return ScriptCall::IntResult(inventory ? inventory->GetCount() : 0);
 }
 
 // "GetAllItemsInInventory" (id): the names of what it carries into sTmp; their count.
-ScriptArgument GetAllItemsInInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsInt(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  return IntResult(game.CollectInventoryItemNames(call.Obj(0)));
+ScriptArgument GetAllItemsInInventory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return ScriptArgument();
+  return ScriptCall::IntResult(call.game.CollectInventoryItemNames(call.Obj(0)));
 }
 
 // "AddGold" (id, amount): gold coins in (a negative amount takes them out).
-ScriptArgument AddGold(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument AddGold(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const int amount = call.Int(1);
   element->AddGold(amount);
-  if (element->IsPlayer()) game.OnScriptAddGold(element->objectId, amount);
+  if (element->IsPlayer()) call.game.OnScriptAddGold(element->objectId, amount);
   return ScriptArgument();
 }
 
 // "GetGold" (id): the gold it carries.
-ScriptArgument GetGold(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  return IntResult(call.Obj(0)->GetGold());
+ScriptArgument GetGold(const ScriptCall& call) {
+  return ScriptCall::IntResult(call.Obj(0)->GetGold());
 }
 
 // "ActivateEvent" (event, [activator]): the event element fires as when it is entered.
-ScriptArgument ActivateEvent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument ActivateEvent(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
-  WorldElem* activator = count >= 2 && call.Int(1) >= 0 ? call.Obj(1) : nullptr;
+  WorldElem* activator = call.Count() >= 2 && call.Int(1) >= 0 ? call.Obj(1) : nullptr;
   auto* event = dynamic_cast<EventObj*>(element);
   if (!event || element->GetType() != kElemEvent) {
-    game.Warning("No event object specified in function %s", name);
+    call.game.Warning("No event object specified in function %s", call.Name());
     return ScriptArgument();
   }
   event->Activate(activator, -1, call.world.GetGameTime());
@@ -293,17 +248,13 @@ ScriptArgument ActivateEvent(GameCtrl& game, const char* name, ScriptArgument* a
 
 // "Event" ("CallScript", delay, script): the script text runs as an inline script once the
 // delay has passed. Another kind is no function of this table.
-ScriptArgument Event(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument Event(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return ScriptArgument();
   if (!call.Str(0).EqualsNoCase("CallScript")) {
-    game.ScriptError("Unknown function '%s' accepting %i arguments", name, count);
+    call.game.ScriptError("Unknown function '%s' accepting %i arguments", call.Name(), call.Count());
     return ScriptArgument();
   }
-  if (count < 3 || !call.IsString(2)) {
+  if (call.Count() < 3 || !call.IsString(2)) {
     call.InvalidArguments();
     return ScriptArgument();
   }
@@ -318,17 +269,17 @@ ScriptArgument Event(GameCtrl& game, const char* name, ScriptArgument* arguments
 const ScriptFunctionEntry kRows[] = {
     {"AddObject", AddObject},
     {"AddEffect", AddEffect},
-    {"AddWall", AddWall},
+    {"AddWall", AddWall, 5, -1},
     {"AddToInventory", AddToInventory},
-    {"DropFromInventory", DropFromInventory},
+    {"DropFromInventory", DropFromInventory, 3, 3},
     {"EmptyInventory", EmptyInventory},
-    {"DropInventory", DropInventory},
-    {"GetNumberOfItemsInInventory", GetNumberOfItemsInInventory},
-    {"GetAllItemsInInventory", GetAllItemsInInventory},
-    {"AddGold", AddGold},
-    {"GetGold", GetGold},
-    {"ActivateEvent", ActivateEvent},
-    {"Event", Event},
+    {"DropInventory", DropInventory, 1, -1},
+    {"GetNumberOfItemsInInventory", GetNumberOfItemsInInventory, 1, -1},
+    {"GetAllItemsInInventory", GetAllItemsInInventory, 1, 1},
+    {"AddGold", AddGold, 2, 2},
+    {"GetGold", GetGold, 1, 1},
+    {"ActivateEvent", ActivateEvent, 1, -1},
+    {"Event", Event, 2, -1},
 };
 
 }  // namespace script_functions::creation

@@ -25,10 +25,9 @@ CreatureObj* AsCreature(WorldElem& element) {
 
 // A handler on the creature of the first argument, for calls of [least, most] arguments; the
 // first argument must be an Int where intId is set. Other elements give orElse's answer.
-template <Result (*Run)(ScriptCall& call, CreatureObj& creature), Result (*OrElse)(ScriptCall& call, WorldElem& e),
-          int least = 1, int most = 1, bool intId = false>
-Result OnCreature(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+template <Result (*Run)(const ScriptCall& call, CreatureObj& creature),
+          Result (*OrElse)(const ScriptCall& call, WorldElem& e), int least = 1, int most = 1, bool intId = false>
+Result OnCreature(const ScriptCall& call) {
   if (!call.Accepts(least, most)) return Result();
   if (call.Refuse(intId && !call.IsInt(0))) return Result();
   WorldElem* element = call.Obj(0);
@@ -37,28 +36,28 @@ Result OnCreature(GameCtrl& game, const char* name, ScriptArgument* arguments, i
 }
 
 // The answers for other elements.
-Result Nothing(ScriptCall&, WorldElem&) { return Result(); }
-Result Zero(ScriptCall&, WorldElem&) { return ScriptCall::IntResult(0); }
-Result MinusOne(ScriptCall&, WorldElem&) { return ScriptCall::IntResult(-1); }
-Result EmptyText(ScriptCall&, WorldElem&) { return ScriptCall::TextResult(String()); }
-Result IntLevel(ScriptCall&, WorldElem& e) { return ScriptCall::IntResult(e.GetLevel()); }
-Result NoHealth(ScriptCall& call, WorldElem&) {
+Result Nothing(const ScriptCall&, WorldElem&) { return Result(); }
+Result Zero(const ScriptCall&, WorldElem&) { return ScriptCall::IntResult(0); }
+Result MinusOne(const ScriptCall&, WorldElem&) { return ScriptCall::IntResult(-1); }
+Result EmptyText(const ScriptCall&, WorldElem&) { return ScriptCall::TextResult(String()); }
+Result IntLevel(const ScriptCall&, WorldElem& e) { return ScriptCall::IntResult(e.GetLevel()); }
+Result NoHealth(const ScriptCall& call, WorldElem&) {
   call.game.Warning("Can not get health points of none creature");
   return Result();
 }
-Result NoMana(ScriptCall& call, WorldElem&) {
+Result NoMana(const ScriptCall& call, WorldElem&) {
   call.game.Warning("Can not get mana of none creature");
   return Result();
 }
-Result NoDamageTotal(ScriptCall& call, WorldElem&) {
+Result NoDamageTotal(const ScriptCall& call, WorldElem&) {
   call.game.Warning("Can not GetTotalDamageSinceLastAIReassess of none creature");
   return ScriptCall::FloatResult(0.0f);
 }
-Result NoInfluence(ScriptCall& call, WorldElem&) {
+Result NoInfluence(const ScriptCall& call, WorldElem&) {
   call.game.Warning("Can not add influence to none creature");
   return Result();
 }
-Result NoCycleTime(ScriptCall& call, WorldElem&) {
+Result NoCycleTime(const ScriptCall& call, WorldElem&) {
   call.game.ScriptError("Can not GetAniCycleTime() of none-creature");
   return Result();
 }
@@ -68,7 +67,7 @@ int IdOrNone(const WorldElem* element) { return element ? element->objectId : -1
 // --- AI and enemies -----------------------------------------------------------------------------
 
 // Slot n (1 to 16) of the targets, or with n below 1 the current AI action's target.
-Result AITarget(ScriptCall& call, CreatureObj& c) {
+Result AITarget(const ScriptCall& call, CreatureObj& c) {
   const int n = call.Int(1);
   if (call.Refuse(n > CreatureObj::kTargetCount)) return Result();
   if (n >= 1) return ScriptCall::IntResult(IdOrNone(c.targets[n - 1].Get()));
@@ -77,7 +76,7 @@ Result AITarget(ScriptCall& call, CreatureObj& c) {
 }
 
 // The point the current AI action goes to: its target's position, or its own position.
-Result AITargetPos(ScriptCall& call, CreatureObj& c) {
+Result AITargetPos(const ScriptCall& call, CreatureObj& c) {
   KI_ActionData action;
   c.GetCurrentAIAction(action);
   if (action.code != 4 && (action.code < 20 || action.code > 23)) return ScriptCall::FloatResult(-1.0f);
@@ -86,70 +85,64 @@ Result AITargetPos(ScriptCall& call, CreatureObj& c) {
   return ScriptCall::FloatResult(action.position[x ? 0 : 1]);
 }
 
-Result GetAITargetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (call.Refuse(count < 2 || !call.IsInt(0) || !call.IsInt(1))) return Result();
+Result GetAITargetPos(const ScriptCall& call) {
+  if (call.Refuse(call.Count() < 2 || !call.IsInt(0) || !call.IsInt(1))) return Result();
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(*element);
   return creature ? AITargetPos(call, *creature) : Result();
 }
 
-Result Strategy(ScriptCall&, CreatureObj& c) {
+Result Strategy(const ScriptCall&, CreatureObj& c) {
   const KI_Strategy* strategy = c.GetCurrentStrategy();
   return strategy ? ScriptCall::TextResult(strategy->name) : Result();
 }
-Result LastEnemy(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(IdOrNone(c.lastEnemy.Get())); }
-Result AlertEnemy(ScriptCall& call, CreatureObj& c) {
+Result LastEnemy(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(IdOrNone(c.lastEnemy.Get())); }
+Result AlertEnemy(const ScriptCall& call, CreatureObj& c) {
   call.world.AlertPartyMembers(&c, call.Obj(1));
   return Result();
 }
 // The queue emptied and a reassessment asked for, so that the AI decides anew.
-Result ClearAI(ScriptCall&, CreatureObj& c) {
+Result ClearAI(const ScriptCall&, CreatureObj& c) {
   c.aiActions.Clear();
   c.reassessNow = 1;
   c.reassessTimer = 0.0f;
   return Result();
 }
-Result ClearAction(ScriptCall&, CreatureObj& c) {
+Result ClearAction(const ScriptCall&, CreatureObj& c) {
   c.ClearAction();
   return Result();
 }
 // The action entry as a creature's own action (mode 6, priority 5).
-Result DoAction(ScriptCall& call, CreatureObj& c) {
+Result DoAction(const ScriptCall& call, CreatureObj& c) {
   const String action = call.Str(1);
   return ScriptCall::IntResult(c.DoAction(6, action.CStr(), nullptr, 5, 0.0f));
 }
-Result GetDoAction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (call.Refuse(count < 2 || !call.IsString(1))) return Result();
+Result GetDoAction(const ScriptCall& call) {
+  if (call.Refuse(call.Count() < 2 || !call.IsString(1))) return Result();
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(*element);
   return creature ? DoAction(call, *creature) : ScriptCall::IntResult(0);
 }
-Result ForcePriority(ScriptCall&, CreatureObj& c) {
+Result ForcePriority(const ScriptCall&, CreatureObj& c) {
   return ScriptCall::IntResult(std::max(c.GetForcedActionMax1(), c.GetForcedActionMax2()));
 }
-Result DamageTotal(ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.damageSinceReassess); }
+Result DamageTotal(const ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.damageSinceReassess); }
 
 // --- mobs ---------------------------------------------------------------------------------------
 
-Result MobID(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.mob ? c.mob->index : -1); }
+Result MobID(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.mob ? c.mob->index : -1); }
 
 // "GetMobFloatVariable" (Int! mobID, Int n): variable n, held to 1..16.
-Result GetMobFloatVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result GetMobFloatVariable(const ScriptCall& call) {
   if (call.Refuse(!call.IsInt(0))) return Result();
-  const MobData* mob = script_functions::FindScriptMob(game, call.Int(0));
+  const MobData* mob = script_functions::FindScriptMob(call.game, call.Int(0));
   if (!mob) return ScriptCall::IntResult(0);
   const int n = std::clamp(call.Int(1), 1, MobData::kVariableCount);
   return ScriptCall::FloatResult(mob->variables[n - 1]);
 }
 
 // "CallMobScript" (Int! creatureID): 0; the mob script of the creature's mob runs once.
-Result CallMobScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
+Result CallMobScript(const ScriptCall& call) {
   if (call.Refuse(!call.IsInt(0))) return Result();
   CreatureObj* creature = AsCreature(*call.Obj(0));
   if (creature && creature->mob && creature->controller) creature->controller->CallMobScript(creature->mob.Get());
@@ -158,28 +151,28 @@ Result CallMobScript(GameCtrl& game, const char* name, ScriptArgument* arguments
 
 // --- life, experience and combat ----------------------------------------------------------------
 
-Result Health(ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.GetHealth()); }
-Result Mana(ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.mana); }
-Result Experience(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(int(c.GetExperience())); }
+Result Health(const ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.GetHealth()); }
+Result Mana(const ScriptCall&, CreatureObj& c) { return ScriptCall::FloatResult(c.mana); }
+Result Experience(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(int(c.GetExperience())); }
 // The creature's experience operation, then for a player the controller's notice.
-Result AddExperience(ScriptCall& call, CreatureObj& c) {
+Result AddExperience(const ScriptCall& call, CreatureObj& c) {
   const int amount = call.Int(1);
   c.AddExperience(float(amount), 0);
   if (c.IsPlayerCreature()) call.game.OnScriptAddExperience(c.objectId, amount);
   return Result();
 }
-Result Level(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.GetLevel()); }
-Result Immortal(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.immortal); }
-Result CombatMode(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.GetCombatMode()); }
-Result IsFlying(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.isFlying); }
-Result DieCycle(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.dieCycleIndex + 1); }
-Result DrawWeapon(ScriptCall&, CreatureObj& c) {
+Result Level(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.GetLevel()); }
+Result Immortal(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.immortal); }
+Result CombatMode(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.GetCombatMode()); }
+Result IsFlying(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.isFlying); }
+Result DieCycle(const ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.dieCycleIndex + 1); }
+Result DrawWeapon(const ScriptCall&, CreatureObj& c) {
   c.DrawWeapon();
   return Result();
 }
 // Damage that is not blocked, from the attacker when one is named; experience to the
 // attacker.
-Result DamageDirect(ScriptCall& call, CreatureObj& c) {
+Result DamageDirect(const ScriptCall& call, CreatureObj& c) {
   WorldElem* attacker = call.Count() >= 3 && call.Int(2) >= 0 ? call.Obj(2) : nullptr;
   const bool hitReaction = call.Count() < 4 || call.Int(3) != 0;
   c.DamageDirect(attacker, call.Float(1), false, hitReaction, false, -2);
@@ -187,7 +180,7 @@ Result DamageDirect(ScriptCall& call, CreatureObj& c) {
 }
 // An influence by its script name: value, duration (1 s unless given), source, p1 (10 for a
 // weapon poison without one) and p2, the extend flag.
-Result AddInfluence(ScriptCall& call, CreatureObj& c) {
+Result AddInfluence(const ScriptCall& call, CreatureObj& c) {
   const String type = call.Str(1);
   const int kind = InfluenceTypeFromName(type.CStr());
   if (kind == kInfluenceNone) {
@@ -206,24 +199,28 @@ Result AddInfluence(ScriptCall& call, CreatureObj& c) {
   return Result();
 }
 // The influence of the named item for the value's seconds, as kind "item" with the flag.
-Result AddItemInfluence(ScriptCall& call, CreatureObj& c) {
+Result AddItemInfluence(const ScriptCall& call, CreatureObj& c) {
   const String item = call.Str(1);
   CreatureInfluenceRequest request;
   request.kind = kInfluenceItem;
   request.extend = call.Int(3);
   request.data = c.AddItemInfluence(item.CStr(), call.Float(2));
   c.AddInfluence(request);
-  call.game.RelayScriptCall(call.Name(), call.Arguments(), call.Count(), &c, 1, 1);
+  call.Relay(&c, 1, 1);
   return Result();
 }
 
 // --- animation and meshes -----------------------------------------------------------------------
 
-Result AniCycleTime(ScriptCall& call, CreatureObj& c) {
+Result AniCycleTime(const ScriptCall& call, CreatureObj& c) {
   return ScriptCall::FloatResult(c.aniCycleTimes[std::clamp(call.Int(1), 0, 1)]);
 }
-Result CreatureMesh(ScriptCall& call, CreatureObj& c) { return ScriptCall::IntResult(c.GetMeshVariant(call.Int(1))); }
-Result CreatureTexture(ScriptCall& call, CreatureObj& c) { return ScriptCall::IntResult(c.GetMeshTexture(call.Int(1))); }
+Result CreatureMesh(const ScriptCall& call, CreatureObj& c) {
+  return ScriptCall::IntResult(c.GetMeshVariant(call.Int(1)));
+}
+Result CreatureTexture(const ScriptCall& call, CreatureObj& c) {
+  return ScriptCall::IntResult(c.GetMeshTexture(call.Int(1)));
+}
 
 const ScriptFunctionEntry kCreatureRows[] = {
     {"GetAITarget", OnCreature<AITarget, Nothing, 1, kMany>},
@@ -238,8 +235,8 @@ const ScriptFunctionEntry kCreatureRows[] = {
     {"GetForcePriority", OnCreature<ForcePriority, Nothing>},
     {"GetTotalDamageSinceLastAIReassess", OnCreature<DamageTotal, NoDamageTotal>},
     {"GetMobID", OnCreature<MobID, MinusOne, 1, 1, true>},
-    {"GetMobFloatVariable", GetMobFloatVariable},
-    {"CallMobScript", CallMobScript},
+    {"GetMobFloatVariable", GetMobFloatVariable, 2, 2},
+    {"CallMobScript", CallMobScript, 1, 1},
     {"GetHealth", OnCreature<Health, NoHealth, 1, kMany>},
     {"GetMana", OnCreature<Mana, NoMana, 1, kMany>},
     {"GetExperience", OnCreature<Experience, Zero>},

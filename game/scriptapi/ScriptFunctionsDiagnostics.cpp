@@ -20,26 +20,16 @@ namespace script_functions {
 
 // "LogToFile" (value, ...): one log line "Script:" and every argument printed without
 // separators.
-ScriptArgument LogToFile(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument LogToFile(const ScriptCall& call) {
   const std::string text = call.Text(0);
   WriteLog("Script:%s", text.c_str());
   return ScriptArgument();
 }
 
 // "SetNumberOfDigits" (digits): the decimals of every Float the scripts print from now on.
-ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument SetNumberOfDigits(const ScriptCall& call) {
   g_ScriptNumberOfDigits = call.Int(0);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
@@ -55,9 +45,8 @@ uint8_t RunningCallFlags() { return g_CurrentScriptReader ? g_CurrentScriptReade
 
 // "RunScript" (String! script): runs the script file or inline text at once, with the
 // running script's call flags.
-Result RunScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1) || call.Refuse(!call.IsString(0))) return Result();
+Result RunScript(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
   String script = call.Str(0);
   const String label = GetCurrentScriptName(call.world, script);
   call.world.CallScript(script.CStr(), nullptr, 1, 0, label.CStr(), 0, RunningCallFlags());
@@ -65,22 +54,19 @@ Result RunScript(GameCtrl& game, const char* name, ScriptArgument* arguments, in
 }
 
 // "RunScriptAtClient" (main character id, code, ...).
-Result RunScriptAtClient(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany)) return Result();
+Result RunScriptAtClient(const ScriptCall& call) {
   String code = call.Str(1);
   const String label = GetCurrentScriptName(call.world, code);
-  game.RunScriptAtClient(call.Int(0), code.CStr(), label.CStr(), RunningCallFlags());
+  call.game.RunScriptAtClient(call.Int(0), code.CStr(), label.CStr(), RunningCallFlags());
   return Result();
 }
 
 // "RequestRunScript" (String! code, [delay = 0], [networked = 0], ...): queues the script;
 // networked scripts carry the flags 2 (sent over the network in a network game).
-Result RequestRunScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+Result RequestRunScript(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
   const float delay = call.Float(1);
-  const bool networked = count >= 3 && call.Int(2) != 0;
+  const bool networked = call.Count() >= 3 && call.Int(2) != 0;
   String code = call.Str(0);
   const String label = GetCurrentScriptName(call.world, code);
   // A code too long to be queued ends the script that asked for it.
@@ -96,21 +82,18 @@ Result RequestRunScript(GameCtrl& game, const char* name, ScriptArgument* argume
 
 // "Wait" (seconds, ...): the running script is run again from its start that many game
 // seconds from now.
-Result Wait(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany)) return Result();
+Result Wait(const ScriptCall& call) {
   const int32_t script = call.world.GetCurScript();
   const double due = call.world.GetGameTime() + double(call.Float(0));
   call.world.CheckReenterAllowed();
-  game.AddNetEvent(WorldEvent(WorldEvent::kResumeScript, &script, int32_t(sizeof script), due));
+  call.game.AddNetEvent(WorldEvent(WorldEvent::kResumeScript, &script, int32_t(sizeof script), due));
   return Result();
 }
 
 // "SelectMenu" (String! text, ...): the selection menu opens; the script waits for the choice.
-Result SelectMenu(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
-  game.OpenSelectMenu(wString(call.Str(0).CStr()));
+Result SelectMenu(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
+  call.game.OpenSelectMenu(wString(call.Str(0).CStr()));
   call.world.CheckReenterAllowed();
   return Result();
 }
@@ -118,8 +101,7 @@ Result SelectMenu(GameCtrl& game, const char* name, ScriptArgument* arguments, i
 // "NewGameVariable", "NewLevelVariable" (String! name, String! type, [size = -1], ...): the
 // types "int", "float" and "String" (any case); the call is relayed once accepted.
 template <bool level>
-Result NewVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result NewVariable(const ScriptCall& call) {
   if (!call.Accepts(2, kMany) || call.Refuse(!call.IsString(0) || !call.IsString(1))) return Result();
   const String type = call.Str(1);
   int code = 0;
@@ -129,59 +111,54 @@ Result NewVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, 
     code = kScriptFloat;
   else if (type.EqualsNoCase("String"))
     code = kScriptString;
-  const int size = count >= 3 ? call.Int(2) : -1;
+  const int size = call.Count() >= 3 ? call.Int(2) : -1;
   if (code == 0)
-    game.ScriptError("Invalid variable type in function %s", name);
+    call.game.ScriptError("Invalid variable type in function %s", call.Name());
   else if (level)
-    game.NewLevelVariable(size, call.Str(0).CStr(), code);
+    call.game.NewLevelVariable(size, call.Str(0).CStr(), code);
   else
-    game.NewGameVariable(size, call.Str(0).CStr(), code);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+    call.game.NewGameVariable(size, call.Str(0).CStr(), code);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "IsValidGameVariable", "IsValidLevelVariable" (String! name).
 template <bool level>
-Result IsValidVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result IsValidVariable(const ScriptCall& call) {
   if (!call.Accepts(1, 1) || call.Refuse(!call.IsString(0))) return Result();
-  VariableStack& stack = level ? game.GetLevelVariables() : game.GetScriptVariables().gameVariables;
+  VariableStack& stack = level ? call.game.GetLevelVariables() : call.game.GetScriptVariables().gameVariables;
   return ScriptCall::IntResult(stack.Find(call.Str(0).CStr()) ? 1 : 0);
 }
 
 // "SetStory" (String! story, Int! value).
-Result SetStory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2) || call.Refuse(!call.IsString(0) || !call.IsInt(1))) return Result();
-  game.SetStoryValue(call.Str(0).CStr(), call.Int(1));
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+Result SetStory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0) || !call.IsInt(1))) return Result();
+  call.game.SetStoryValue(call.Str(0).CStr(), call.Int(1));
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetDebugMode" (mode, ...) and "IsDebugMode" (...): the "debug" setting.
-Result SetDebugMode(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany)) return Result();
+Result SetDebugMode(const ScriptCall& call) {
   g_DebugMode = call.Int(0);
   return Result();
 }
-Result IsDebugMode(GameCtrl&, const char*, ScriptArgument*, int) { return ScriptCall::IntResult(g_DebugMode); }
+Result IsDebugMode(const ScriptCall&) { return ScriptCall::IntResult(g_DebugMode); }
 
 // "WasConsoleUsed", "IsNetworkGameRunning", "IsNetworkGameServer" (arguments not read).
-Result WasConsoleUsed(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return ScriptCall::IntResult(game.WasConsoleUsed() ? 1 : 0);
+Result WasConsoleUsed(const ScriptCall& call) {
+  return ScriptCall::IntResult(call.game.WasConsoleUsed() ? 1 : 0);
 }
-Result IsNetworkGameRunning(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return ScriptCall::IntResult(game.IsMultiplayer() || game.IsDedicatedServer() ? 1 : 0);
+Result IsNetworkGameRunning(const ScriptCall& call) {
+  return ScriptCall::IntResult(call.game.IsMultiplayer() || call.game.IsDedicatedServer() ? 1 : 0);
 }
-Result IsNetworkGameServer(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return ScriptCall::IntResult(game.IsDedicatedServer() ? 1 : 0);
+Result IsNetworkGameServer(const ScriptCall& call) {
+  return ScriptCall::IntResult(call.game.IsDedicatedServer() ? 1 : 0);
 }
 
 // "SetRandomSeed" ([seed], ...): without a seed the generator starts from the timer.
-Result SetRandomSeed(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count >= 1)
+Result SetRandomSeed(const ScriptCall& call) {
+  if (call.Count() >= 1)
     SeedRandom(uint32_t(call.Int(0)));
   else
     SeedRandomFromTimer();
@@ -189,19 +166,19 @@ Result SetRandomSeed(GameCtrl& game, const char* name, ScriptArgument* arguments
 }
 
 const ScriptFunctionEntry kRows[] = {
-    {"RunScript", RunScript},
-    {"RunScriptAtClient", RunScriptAtClient},
-    {"RequestRunScript", RequestRunScript},
-    {"Wait", Wait},
-    {"SelectMenu", SelectMenu},
+    {"RunScript", RunScript, 1, 1},
+    {"RunScriptAtClient", RunScriptAtClient, 2, kMany},
+    {"RequestRunScript", RequestRunScript, 1, kMany},
+    {"Wait", Wait, 1, kMany},
+    {"SelectMenu", SelectMenu, 1, kMany},
     {"NewGameVariable", NewVariable<false>},
     {"NewLevelVariable", NewVariable<true>},
     {"IsValidGameVariable", IsValidVariable<false>},
     {"IsValidLevelVariable", IsValidVariable<true>},
-    {"SetStory", SetStory},
-    {"LogToFile", script_functions::LogToFile},
-    {"SetNumberOfDigits", script_functions::SetNumberOfDigits},
-    {"SetDebugMode", SetDebugMode},
+    {"SetStory", SetStory, 2, 2},
+    {"LogToFile", script_functions::LogToFile, 1, -1},
+    {"SetNumberOfDigits", script_functions::SetNumberOfDigits, 1, 1},
+    {"SetDebugMode", SetDebugMode, 1, kMany},
     {"IsDebugMode", IsDebugMode},
     {"WasConsoleUsed", WasConsoleUsed},
     {"IsNetworkGameRunning", IsNetworkGameRunning},

@@ -20,7 +20,7 @@ namespace {
 using Result = ScriptArgument;
 
 // The hook text of the argument: its text, a script file name resolved in place.
-String HookText(ScriptCall& call, int i) {
+String HookText(const ScriptCall& call, int i) {
   String text = call.Str(i);
   GetCurrentScriptName(call.world, text);
   return text;
@@ -31,40 +31,35 @@ String WorldElem::*const kElementHooks[] = {&WorldElem::onUse, &WorldElem::onIni
 
 // "SetOnUse", "SetOnInit", "SetOnDamage" (element, script).
 template <int hook, bool relay>
-Result SetElementHook(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result SetElementHook(const ScriptCall& call) {
   if (!call.Accepts(2, 2)) return Result();
   WorldElem* element = call.Obj(0);
   element->*kElementHooks[hook] = HookText(call, 1);
-  if (relay) game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  if (relay) call.Relay(element, 1, 1);
   return Result();
 }
 
 // "SetOnCollision" (element, script).
-Result SetOnCollision(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetOnCollision(const ScriptCall& call) {
   call.Obj(0)->onCollision = HookText(call, 1);
   return Result();
 }
 
 // "SetOnUpdate" (element, String! script): stored as written.
-Result SetOnUpdate(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2) || call.Refuse(!call.IsString(1))) return Result();
+Result SetOnUpdate(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return Result();
   call.Obj(0)->onUpdate = call.Str(1);
   return Result();
 }
 
 // "SetOnKill", "SetOnAction" (creature, script): other kinds are warned about.
 template <String CreatureObj::*hook>
-Result SetCreatureHook(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result SetCreatureHook(const ScriptCall& call) {
   if (!call.Accepts(2, 2)) return Result();
   WorldElem* element = call.Obj(0);
   auto* creature = element->IsCreature() ? dynamic_cast<CreatureObj*>(element) : nullptr;
   if (!creature) {
-    game.Warning("Object '%s' is no creature", WideToUtf8(element->name.CStr()).c_str());
+    call.game.Warning("Object '%s' is no creature", WideToUtf8(element->name.CStr()).c_str());
     return Result();
   }
   creature->*hook = HookText(call, 1);
@@ -72,13 +67,11 @@ Result SetCreatureHook(GameCtrl& game, const char* name, ScriptArgument* argumen
 }
 
 // "SetOnActivate" (event, script).
-Result SetOnActivate(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetOnActivate(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   auto* event = element->GetType() == kElemEvent ? dynamic_cast<EventObj*>(element) : nullptr;
   if (!event) {
-    game.Warning("No event object");
+    call.game.Warning("No event object");
     return Result();
   }
   event->onActivate = HookText(call, 1);
@@ -87,9 +80,8 @@ Result SetOnActivate(GameCtrl& game, const char* name, ScriptArgument* arguments
 
 // "SetOnHeroDie" (String! script): the level's script for the hero's death, until the next
 // level reads its own.
-Result SetOnHeroDie(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1) || call.Refuse(!call.IsString(0))) return Result();
+Result SetOnHeroDie(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return Result();
   call.world.onHeroDie = HookText(call, 0);
   return Result();
 }
@@ -101,8 +93,7 @@ String VSD_WallIntern::*const kWallHooks[] = {&VSD_WallIntern::onUse, &VSD_WallI
 // "SetWallOnUse", "SetWallOnFailedUse", "SetWallOnLeave" (wall, script); a wall's use hook is
 // also its carrier's when the carrier is a world element.
 template <int hook, bool relay>
-Result SetWallHook(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result SetWallHook(const ScriptCall& call) {
   if (!call.Accepts(2, 2)) return Result();
   VSD_WallIntern* wall = call.Wall(0);
   const String text = HookText(call, 1);
@@ -112,14 +103,12 @@ Result SetWallHook(GameCtrl& game, const char* name, ScriptArgument* arguments, 
     if (carrier && carrier->IsWorldElem()) carrier->onUse = text;
   }
   // The relay names elements only; a wall's call goes out without one.
-  if (relay) game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  if (relay) call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetWallOnCollision" (wall, script).
-Result SetWallOnCollision(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetWallOnCollision(const ScriptCall& call) {
   VSD_WallIntern* wall = call.Wall(0);
   wall->onCollision = HookText(call, 1);
   return Result();
@@ -131,11 +120,11 @@ const ScriptFunctionEntry kRows[] = {
     {"SetOnKill", SetCreatureHook<&CreatureObj::onKill>},
     {"SetOnAction", SetCreatureHook<&CreatureObj::onAction>},
     {"SetOnDamage", SetElementHook<2, false>},
-    {"SetOnActivate", SetOnActivate},
-    {"SetOnCollision", SetOnCollision},
-    {"SetOnUpdate", SetOnUpdate},
-    {"SetOnHeroDie", SetOnHeroDie},
-    {"SetWallOnCollision", SetWallOnCollision},
+    {"SetOnActivate", SetOnActivate, 2, 2},
+    {"SetOnCollision", SetOnCollision, 2, 2},
+    {"SetOnUpdate", SetOnUpdate, 2, 2},
+    {"SetOnHeroDie", SetOnHeroDie, 1, 1},
+    {"SetWallOnCollision", SetWallOnCollision, 2, 2},
     {"SetWallOnLeave", SetWallHook<2, false>},
     {"SetWallOnUse", SetWallHook<0, true>},
     {"SetWallOnFailedUse", SetWallHook<1, true>},

@@ -24,12 +24,7 @@ namespace script_functions {
 // "Use" (user, target): the user uses an object, wall or event in the next world update, as
 // the player's use does; a dead creature or one hostile to the user is not used, other
 // kinds are not usable at all.
-ScriptArgument Use(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument Use(const ScriptCall& call) {
   WorldElem* user = call.Obj(0);
   WorldElem* target = call.Obj(1);
   if (target->IsCreature() && (target->IsDead() || target->IsHostileTo(user, true))) return ScriptArgument();
@@ -39,7 +34,7 @@ ScriptArgument Use(GameCtrl& game, const char* name, ScriptArgument* arguments, 
   record.id = target->objectId;
   record.kind = kind;
   record.userId = user->objectId;
-  game.AddNetEvent(WorldEvent(WorldEvent::kUse, &record, int32_t(sizeof record), 0.0));
+  call.game.AddNetEvent(WorldEvent(WorldEvent::kUse, &record, int32_t(sizeof record), 0.0));
   return ScriptArgument();
 }
 
@@ -61,43 +56,38 @@ void QueueUse(GameCtrl& game, int id, int16_t kind, int userId) {
 
 // "UseWall" (user or below 0 for none, wall): an id that names no wall does nothing; a wall
 // that is no door passes the use on to the object it belongs to.
-Result UseWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result UseWall(const ScriptCall& call) {
   const int userId = call.Int(0) < 0 ? -1 : call.Obj(0)->objectId;
   const int wallId = call.Int(1);
   VSD_WallIntern* wall = wallId >= 0 ? call.world.GetWallChecked(wallId) : nullptr;
   if (!wall) return Result();
-  QueueUse(game, wallId, kElemWall, userId);
+  QueueUse(call.game, wallId, kElemWall, userId);
   auto* carrier = dynamic_cast<WorldElem*>(wall->GetParent());
-  if (wall->door == 0 && carrier) QueueUse(game, carrier->objectId, int16_t(carrier->GetType()), userId);
+  if (wall->door == 0 && carrier) QueueUse(call.game, carrier->objectId, int16_t(carrier->GetType()), userId);
   return Result();
 }
 
 // "HasKey" (Int! element, key id): 1 when the element carries a key of that id.
-Result HasKey(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2) || call.Refuse(!call.IsInt(0))) return Result();
+Result HasKey(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   WorldElem* element = call.Obj(0);
   return ScriptCall::IntResult(element->GetInventory() && element->FindItemByAttribute(call.Int(1)) ? 1 : 0);
 }
 
 // "IsInInventory" (Int! element, String! item).
-Result IsInInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2) || call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Result();
+Result IsInInventory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Result();
   Inventory* holder = nullptr;
   return ScriptCall::IntResult(call.Obj(0)->FindInventoryItem(call.Str(1).CStr(), &holder) ? 1 : 0);
 }
 
 // "RemoveFromInventory" (Int! element, String! item, [count = 1]): relayed first; the units
 // removed (-1 every unit, 0 none and the answer 1).
-Result RemoveFromInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 3) || call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Result();
+Result RemoveFromInventory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Result();
   WorldElem* element = call.Obj(0);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
-  const int wanted = count >= 3 ? call.Int(2) : 1;
+  call.Relay(nullptr, 1, 1);
+  const int wanted = call.Count() >= 3 ? call.Int(2) : 1;
   if (wanted == 0) return ScriptCall::IntResult(1);
   const String item = call.Str(1);
   int removed = 0;
@@ -113,20 +103,17 @@ Result RemoveFromInventory(GameCtrl& game, const char* name, ScriptArgument* arg
 }
 
 // "RemoveQuestItems" (element): the quest units removed; an element without inventory 0.
-Result RemoveQuestItems(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
+Result RemoveQuestItems(const ScriptCall& call) {
   Inventory* inventory = call.Obj(0)->GetInventory();
   if (!inventory) return ScriptCall::IntResult(0);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return ScriptCall::IntResult(inventory->RemoveQuestItems());
 }
 
 // "TransferFromInventory" (Int! source, Int! destination, String! item or "all", [count = 1],
 // ...): moves units stack by stack; 0 when at least one unit moved or none was found, 1 when
 // every move was refused.
-Result TransferFromInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result TransferFromInventory(const ScriptCall& call) {
   if (!call.Accepts(3, kMany) || call.Refuse(!call.IsInt(0) || !call.IsInt(1) || !call.IsString(2)))
     return Result();
   WorldElem* source = call.Obj(0);
@@ -147,14 +134,14 @@ Result TransferFromInventory(GameCtrl& game, const char* name, ScriptArgument* a
       stack = holder->GetItem(position);
     } else {
       stack = source->FindInventoryItem(item.CStr(), &holder);
-      units = count >= 4 ? call.Int(3) : 1;
+      units = call.Count() >= 4 ? call.Int(3) : 1;
     }
     if (!stack || !holder) return ScriptCall::IntResult(0);
     if (units == 0) break;
     bool failed = false;
     while (stack) {
       const int n = units < 0 ? stack->count : std::min(units, stack->count);
-      if (!game.TakeItem(stack, holder, destination->GetInventory(), n, false, false)) {
+      if (!call.game.TakeItem(stack, holder, destination->GetInventory(), n, false, false)) {
         ++position;
         failed = true;
         break;
@@ -171,27 +158,25 @@ Result TransferFromInventory(GameCtrl& game, const char* name, ScriptArgument* a
 }
 
 // "ShowInventory" (element): the controller shows nothing for it in this game; relayed.
-Result ShowInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1) {
-    game.ScriptError("Invalid number of arguments in function '%s'", name);
+Result ShowInventory(const ScriptCall& call) {
+  if (call.Count() != 1) {
+    call.game.ScriptError("Invalid number of arguments in function '%s'", call.Name());
     return Result();
   }
   call.Obj(0);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "ShowRiddleInventory" (element, String! script, String! text, ...): the element's inventory
 // becomes a riddle inventory; relayed.
-Result ShowRiddleInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(3, kMany) || call.Refuse(!call.IsString(1) || !call.IsString(2))) return Result();
+Result ShowRiddleInventory(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1) || !call.IsString(2))) return Result();
   WorldElem* element = call.Obj(0);
   if (Inventory* inventory = element->GetInventory()) inventory->SetKind(10);
   String script = call.Str(1);
   GetCurrentScriptName(call.world, script);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
@@ -205,9 +190,8 @@ int InventoryKind(const String& type) {
 }
 
 // "SetInventoryType" (element, String! type, ...).
-Result SetInventoryType(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany) || call.Refuse(!call.IsString(1))) return Result();
+Result SetInventoryType(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return Result();
   if (Inventory* inventory = call.Obj(0)->GetInventory()) inventory->SetKind(InventoryKind(call.Str(1)));
   return Result();
 }
@@ -215,98 +199,85 @@ Result SetInventoryType(GameCtrl& game, const char* name, ScriptArgument* argume
 // "SaveInventory", "LoadInventory" (element, store 0 to 7, ...): the store takes a copy of the
 // inventory (emptied for an element without one), or the inventory a copy of the store.
 template <bool save>
-Result InventoryStore(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result InventoryStore(const ScriptCall& call) {
   if (!call.Accepts(2, kMany)) return Result();
   Inventory* inventory = call.Obj(0)->GetInventory();
   if (save)
-    game.SaveInventoryStorage(call.Int(1), inventory);
+    call.game.SaveInventoryStorage(call.Int(1), inventory);
   else
-    game.LoadInventoryStorage(call.Int(1), inventory);
+    call.game.LoadInventoryStorage(call.Int(1), inventory);
   return Result();
 }
 
 // "PickUp" (picker, item element): 1 when the picker took the item.
-Result PickUp(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result PickUp(const ScriptCall& call) {
   WorldElem* picker = call.Obj(0);
   WorldElem* element = call.Obj(1);
   auto* creature = dynamic_cast<CreatureObj*>(picker);
   if (!element->itemRecord || !creature) return ScriptCall::IntResult(0);
-  return ScriptCall::IntResult(game.PickUpItem(creature, element) ? 1 : 0);
+  return ScriptCall::IntResult(call.game.PickUpItem(creature, element) ? 1 : 0);
 }
 
 // "SetPickUp" (element, flag).
-Result SetPickUp(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetPickUp(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->pickUp = call.Int(1) != 0 ? 1 : 0;
-  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  call.Relay(element, 1, 1);
   return Result();
 }
 
 // "SetUseState" (id, state): a scene object opens (0) or closes (1) by playing its use
 // animation that way; a creature is reported first and then set all the same; any other kind
 // keeps its state.
-Result SetUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetUseState(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const int type = element->GetType();
-  if (type != kElemItem) game.ScriptError("Can not SetUseState() on none-object");
+  if (type != kElemItem) call.game.ScriptError("Can not SetUseState() on none-object");
   if (type != kElemItem && type != kElemCreature) return Result();
   element->SetUseState(call.Int(1), false);
-  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  call.Relay(element, 1, 1);
   return Result();
 }
 
 // "SetWallUseState" (Int! wall, [state = 0]): the use state of the object the wall belongs to.
-Result SetWallUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 2) || call.Refuse(!call.IsInt(0))) return Result();
+Result SetWallUseState(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return Result();
   auto* carrier = dynamic_cast<WorldElem*>(call.Wall(0)->GetParent());
   if (!carrier) {
-    game.ScriptError("No item attached to wall in order to get UseState");
+    call.game.ScriptError("No item attached to wall in order to get UseState");
     return Result();
   }
   carrier->SetUseState(call.Int(1), false);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetUses" (element, uses).
-Result SetUses(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetUses(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->uses = int16_t(call.Int(1));
-  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  call.Relay(element, 1, 1);
   return Result();
 }
 
 // "SetAutoAction" (element, String! action, [count], ...).
-Result SetAutoAction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany) || call.Refuse(!call.IsString(1))) return Result();
+Result SetAutoAction(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return Result();
   WorldElem* element = call.Obj(0);
   element->autoAction = call.Str(1);
-  if (count >= 3) element->autoActionCount = call.Int(2);
+  if (call.Count() >= 3) element->autoActionCount = call.Int(2);
   return Result();
 }
 
 // "SetAcStart" (element, offset): the animation time offset of a scene object.
-Result SetAcStart(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetAcStart(const ScriptCall& call) {
   if (auto* object = dynamic_cast<ItemObj*>(call.Obj(0))) object->timeOffset = call.Float(1);
   return Result();
 }
 
 // The item an item check passes: "Can not %s on none-item-object" for an element that is no
 // object, and again when it holds no item (null then).
-ItemBase* CheckedItem(ScriptCall& call) {
+ItemBase* CheckedItem(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (element->GetType() != kElemItem) call.game.ScriptError("Can not %s on none-item-object", call.Name());
   if (!element->itemRecord) call.game.ScriptError("Can not %s on none-item-object", call.Name());
@@ -314,9 +285,7 @@ ItemBase* CheckedItem(ScriptCall& call) {
 }
 
 // "SetItemUses" (element, uses).
-Result SetItemUses(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetItemUses(const ScriptCall& call) {
   if (ItemBase* item = CheckedItem(call)) item->uses = call.Int(1);
   return Result();
 }
@@ -324,8 +293,7 @@ Result SetItemUses(GameCtrl& game, const char* name, ScriptArgument* arguments, 
 // "SetItemOnUse", "SetItemName", "SetItemOnTransfer" (element, String! text); the scripts are
 // resolved as script names.
 template <String ItemBase::*field, bool script>
-Result SetItemText(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result SetItemText(const ScriptCall& call) {
   if (!call.Accepts(2, 2) || call.Refuse(!call.IsString(1))) return Result();
   ItemBase* item = CheckedItem(call);
   if (!item) return Result();
@@ -336,44 +304,38 @@ Result SetItemText(GameCtrl& game, const char* name, ScriptArgument* arguments, 
 }
 
 // "SetNeedKey" (element, key id): objects only.
-Result SetNeedKey(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetNeedKey(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   auto* object = element->GetType() == kElemItem ? dynamic_cast<ItemObj*>(element) : nullptr;
   if (!object) {
-    game.Warning("Can not set NeedKey of none item object");
+    call.game.Warning("Can not set NeedKey of none item object");
     return Result();
   }
   object->neededKey = int16_t(call.Int(1));
-  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  call.Relay(element, 1, 1);
   return Result();
 }
 
 // "SetWallNeedKey" (wall, key id): the wall's key, and its object's too.
-Result SetWallNeedKey(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return Result();
+Result SetWallNeedKey(const ScriptCall& call) {
   VSD_WallIntern* wall = call.Wall(0);
   wall->needKey = int16_t(call.Int(1));
   if (auto* object = dynamic_cast<ItemObj*>(wall->GetParent())) object->neededKey = int16_t(call.Int(1));
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return Result();
 }
 
 // "SetWallDoor" (wall, door, ...): the door value of the object the wall belongs to (a door
 // turned to its other opening direction plays its animation the other way).
-Result SetWallDoor(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany)) return Result();
+Result SetWallDoor(const ScriptCall& call) {
   WorldElemBase* carrier = call.Wall(0)->GetParent();
   if (!carrier) {
-    game.ScriptError("SetWallDoor(): not a door wall");
+    call.game.ScriptError("SetWallDoor(): not a door wall");
     return Result();
   }
   auto* object = carrier->GetType() == kElemItem ? dynamic_cast<ItemObj*>(carrier) : nullptr;
   if (!object) {
-    game.ScriptError("SetWallDoor(): not a door wall!");
+    call.game.ScriptError("SetWallDoor(): not a door wall!");
     return Result();
   }
   object->SetDoorMode(call.Int(1));
@@ -381,9 +343,7 @@ Result SetWallDoor(GameCtrl& game, const char* name, ScriptArgument* arguments, 
 }
 
 // "SetEventCount" (event, count, ...): the activations left (negative: without end).
-Result SetEventCount(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, kMany)) return Result();
+Result SetEventCount(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (auto* event = element->GetType() == kElemEvent ? dynamic_cast<EventObj*>(element) : nullptr)
     event->remainingActivations = call.Int(1);
@@ -394,48 +354,48 @@ Result SetEventCount(GameCtrl& game, const char* name, ScriptArgument* arguments
 // text], ...): a use request (world event 14) for which the running script waits; it is run
 // again from its start when the request is answered, and ended when it is not.
 template <bool key>
-Result RequestUse(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+Result RequestUse(const ScriptCall& call) {
   if (!call.Accepts(1, kMany) || call.Refuse(!key && !call.IsString(0))) return Result();
   UseRequestRecord record = {};
   // Texts longer than their fields are cut.
   if (!key) std::snprintf(record.item, sizeof record.item, "%.254s", call.Str(0).CStr());
   record.keyId = key ? call.Int(0) : -1;
   record.script = call.world.GetCurScript();
-  if (count >= 2 && call.IsString(1)) std::snprintf(record.text, sizeof record.text, "%.253s", call.Str(1).CStr());
+  if (call.Count() >= 2 && call.IsString(1))
+    std::snprintf(record.text, sizeof record.text, "%.253s", call.Str(1).CStr());
   call.world.CheckReenterAllowed();
-  game.AddNetEvent(WorldEvent(WorldEvent::kUseRequest, &record, int32_t(sizeof record), 0.0));
+  call.game.AddNetEvent(WorldEvent(WorldEvent::kUseRequest, &record, int32_t(sizeof record), 0.0));
   return Result();
 }
 
 const ScriptFunctionEntry kRows[] = {
-    {"Use", script_functions::Use},
-    {"UseWall", UseWall},
-    {"HasKey", HasKey},
-    {"IsInInventory", IsInInventory},
-    {"RemoveFromInventory", RemoveFromInventory},
-    {"RemoveQuestItems", RemoveQuestItems},
+    {"Use", script_functions::Use, 2, 2},
+    {"UseWall", UseWall, 2, 2},
+    {"HasKey", HasKey, 2, 2},
+    {"IsInInventory", IsInInventory, 2, 2},
+    {"RemoveFromInventory", RemoveFromInventory, 2, 3},
+    {"RemoveQuestItems", RemoveQuestItems, 1, 1},
     {"TransferFromInventory", TransferFromInventory},
     {"ShowInventory", ShowInventory},
-    {"ShowRiddleInventory", ShowRiddleInventory},
-    {"SetInventoryType", SetInventoryType},
+    {"ShowRiddleInventory", ShowRiddleInventory, 3, kMany},
+    {"SetInventoryType", SetInventoryType, 2, kMany},
     {"SaveInventory", InventoryStore<true>},
     {"LoadInventory", InventoryStore<false>},
-    {"PickUp", PickUp},
-    {"SetPickUp", SetPickUp},
-    {"SetUseState", SetUseState},
-    {"SetWallUseState", SetWallUseState},
-    {"SetUses", SetUses},
-    {"SetAutoAction", SetAutoAction},
-    {"SetAcStart", SetAcStart},
-    {"SetItemUses", SetItemUses},
+    {"PickUp", PickUp, 2, 2},
+    {"SetPickUp", SetPickUp, 2, 2},
+    {"SetUseState", SetUseState, 2, 2},
+    {"SetWallUseState", SetWallUseState, 1, 2},
+    {"SetUses", SetUses, 2, 2},
+    {"SetAutoAction", SetAutoAction, 2, kMany},
+    {"SetAcStart", SetAcStart, 2, 2},
+    {"SetItemUses", SetItemUses, 2, 2},
     {"SetItemOnUse", SetItemText<&ItemBase::onItemUse, true>},
     {"SetItemName", SetItemText<&ItemBase::name, false>},
     {"SetItemOnTransfer", SetItemText<&ItemBase::onTransfer, true>},
-    {"SetNeedKey", SetNeedKey},
-    {"SetWallNeedKey", SetWallNeedKey},
-    {"SetWallDoor", SetWallDoor},
-    {"SetEventCount", SetEventCount},
+    {"SetNeedKey", SetNeedKey, 2, 2},
+    {"SetWallNeedKey", SetWallNeedKey, 2, 2},
+    {"SetWallDoor", SetWallDoor, 2, kMany},
+    {"SetEventCount", SetEventCount, 2, kMany},
     {"RequestItemUse", RequestUse<false>},
     {"RequestKeyUse", RequestUse<true>},
 };

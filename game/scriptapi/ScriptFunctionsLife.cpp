@@ -31,28 +31,24 @@ CreatureObj* CreatureOrWarning(const ScriptCall& call, const char* warning) {
 }
 
 // "IsDead" (id): a creature's dead flag (0, 1 or 2); other kinds answer for themselves.
-ScriptArgument IsDead(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument IsDead(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   if (CreatureObj* creature = CreatureOf(element)) return ScriptCall::IntResult(creature->dead);
   return ScriptCall::IntResult(element->IsDead());
 }
 
 // "IsMCDead" (anything): 1 when the main character is dead; 0 without one.
-ScriptArgument IsMCDead(GameCtrl& game, const char*, ScriptArgument*, int) {
-  CreatureObj* hero = game.GetMainCharacter();
+ScriptArgument IsMCDead(const ScriptCall& call) {
+  CreatureObj* hero = call.game.GetMainCharacter();
   return ScriptCall::IntResult(hero && hero->IsDead());
 }
 
 // "SetIsDead" (creature, [state = 1], ...): 2 settles a creature that is dead already; any
 // other case makes it die.
-ScriptArgument SetIsDead(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument SetIsDead(const ScriptCall& call) {
   CreatureObj* creature = CreatureOf(call.Obj(0));
   if (!creature) return ScriptArgument();
-  if ((count >= 2 ? call.Int(1) : 1) == 2 && creature->dead == 1)
+  if ((call.Count() >= 2 ? call.Int(1) : 1) == 2 && creature->dead == 1)
     creature->dead = 2;
   else
     creature->Die();
@@ -62,13 +58,11 @@ ScriptArgument SetIsDead(GameCtrl& game, const char* name, ScriptArgument* argum
 
 // "Kill" ([creature = 0], [killer]): on the dedicated server a player's character is not
 // killed there: the call goes on to the clients, who kill their own characters.
-ScriptArgument Kill(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(0, 2)) return ScriptArgument();
+ScriptArgument Kill(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not kill none creature");
   if (!creature) return ScriptArgument();
-  WorldElem* killer = count == 2 ? call.Obj(1) : nullptr;
-  if (creature->IsPlayerCreature() && game.IsDedicatedServer()) {
+  WorldElem* killer = call.Count() == 2 ? call.Obj(1) : nullptr;
+  if (creature->IsPlayerCreature() && call.game.IsDedicatedServer()) {
     call.Relay(creature, 1, 1);
     return ScriptArgument();
   }
@@ -77,19 +71,16 @@ ScriptArgument Kill(GameCtrl& game, const char* name, ScriptArgument* arguments,
 }
 
 // "Revive" (creature, [input controller index = the creature's own], ...).
-ScriptArgument Revive(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument Revive(const ScriptCall& call) {
   CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) game.Error("Can not revive none creature");
-  game.ReviveCreature(creature, count >= 2 ? call.Int(1) : game.GetInputCtrlIndex(creature->controller));
+  if (!creature) call.game.Error("Can not revive none creature");
+  call.game.ReviveCreature(creature,
+                           call.Count() >= 2 ? call.Int(1) : call.game.GetInputCtrlIndex(creature->controller));
   call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetHealth(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetHealth(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not set health points of none creature");
   if (!creature) return ScriptArgument();
   creature->SetHealth(call.Float(1));
@@ -98,9 +89,7 @@ ScriptArgument SetHealth(GameCtrl& game, const char* name, ScriptArgument* argum
 
 // "SetMana" (creature, mana, ...): a lower value is spent as a use of mana first, so that the
 // game sees the spending; then the mana takes the value.
-ScriptArgument SetMana(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetMana(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not set mana of none creature");
   if (!creature) return ScriptArgument();
   const float mana = call.Float(1);
@@ -111,16 +100,15 @@ ScriptArgument SetMana(GameCtrl& game, const char* name, ScriptArgument* argumen
 
 // "RefillHealth" (creature) fills up at once; (creature, amount, seconds, [add rate = 0], ...)
 // over time. "RefillMana" likewise without the add rate. Two arguments are refused.
-ScriptArgument Refill(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 && count < 3) {
+ScriptArgument Refill(const ScriptCall& call) {
+  if (call.Count() != 1 && call.Count() < 3) {
     call.InvalidArguments();
     return ScriptArgument();
   }
   CreatureObj* creature = CreatureOrWarning(call, "No creature specified in function %s");
   if (!creature) return ScriptArgument();
-  const bool health = name[6] == 'H';
-  if (count == 1) {
+  const bool health = call.Name()[6] == 'H';
+  if (call.Count() == 1) {
     if (health)
       creature->RefillHealthFull();
     else
@@ -135,9 +123,7 @@ ScriptArgument Refill(GameCtrl& game, const char* name, ScriptArgument* argument
 }
 
 // "SetImmortal" (creature, immortal, ...): made mortal again at health 0, it dies at once.
-ScriptArgument SetImmortal(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetImmortal(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not set health points of none creature");
   if (!creature) return ScriptArgument();
   const uint8_t immortal = call.Int(1) != 0 ? 1 : 0;
@@ -149,81 +135,63 @@ ScriptArgument SetImmortal(GameCtrl& game, const char* name, ScriptArgument* arg
   return ScriptArgument();
 }
 
-ScriptArgument SetReceiveDamage(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetReceiveDamage(const ScriptCall& call) {
   if (CreatureObj* creature = CreatureOf(call.Obj(0))) creature->receiveDamage = call.Int(1) != 0 ? 1 : 0;
   return ScriptArgument();
 }
 
-ScriptArgument SetImmunity(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetImmunity(const ScriptCall& call) {
   if (CreatureObj* creature = CreatureOf(call.Obj(0))) creature->immunity = call.Int(1);
   return ScriptArgument();
 }
 
 // "RemoveInfluence" (creature, type, ...): an unknown type is reported and kind 0 is removed.
-ScriptArgument RemoveInfluence(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument RemoveInfluence(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not remove influence of none creature");
   if (!creature) return ScriptArgument();
   const String type = call.Str(1);
   const int kind = InfluenceTypeFromName(type.CStr());
-  if (kind == 0) game.ScriptError("Invalid influence type '%s' in function %s", type.CStr(), name);
+  if (kind == 0) call.game.ScriptError("Invalid influence type '%s' in function %s", type.CStr(), call.Name());
   creature->RemoveInfluence(kind);
   return ScriptArgument();
 }
 
-ScriptArgument IsInfluenced(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument IsInfluenced(const ScriptCall& call) {
   CreatureObj* creature = CreatureOrWarning(call, "Can not remove influence of none creature");
   if (!creature) return ScriptArgument();
   return ScriptCall::IntResult(creature->IsInfluenced(InfluenceTypeFromName(call.Str(1).CStr()), nullptr, false));
 }
 
-ScriptArgument NotifyNoMana(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument NotifyNoMana(const ScriptCall& call) {
   if (CreatureObj* creature = CreatureOf(call.Obj(0))) creature->NotifyNoMana();
   return ScriptArgument();
 }
 
-ScriptArgument SetExperience(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetExperience(const ScriptCall& call) {
   if (CreatureObj* creature = CreatureOf(call.Obj(0))) creature->SetExperience(call.Float(1));
   return ScriptArgument();
 }
 
 // "SetExperienceGain" (creature, gain, [gain 2 = gain], ...): the experience a kill gives and
 // the experience per point of damage (gain 2 spread over the creature's maximum health).
-ScriptArgument SetExperienceGain(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetExperienceGain(const ScriptCall& call) {
   CreatureObj* creature = CreatureOf(call.Obj(0));
   if (!creature) return ScriptArgument();
   const float gain = call.Float(1);
   creature->expKill.value = gain;
   // A creature without health points gives no experience per point.
   const float maxHealth = creature->GetMaxHealth(1);
-  creature->expDamage.value = maxHealth > 0.0f ? (count >= 3 ? call.Float(2) : gain) / maxHealth : 0.0f;
+  creature->expDamage.value = maxHealth > 0.0f ? (call.Count() >= 3 ? call.Float(2) : gain) / maxHealth : 0.0f;
   return ScriptArgument();
 }
 
-ScriptArgument SetCharacterLevel(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetCharacterLevel(const ScriptCall& call) {
   if (CreatureObj* creature = CreatureOf(call.Obj(0))) creature->SetCharacterLevel(call.Int(1));
   return ScriptArgument();
 }
 
 // "SetMonsterLevel" (minimum, maximum): the level's monster level range.
-ScriptArgument SetMonsterLevel(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetMonsterLevel(const ScriptCall& call) {
   call.world.monsterLevelMin = call.Int(0);
   call.world.monsterLevelMax = call.Int(1);
   call.Relay(nullptr, 1, 1);
@@ -232,9 +200,7 @@ ScriptArgument SetMonsterLevel(GameCtrl& game, const char* name, ScriptArgument*
 
 // "SetXPReceiver" (creature, receiver): who earns the creature's experience; below 0 nobody
 // else.
-ScriptArgument SetXPReceiver(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetXPReceiver(const ScriptCall& call) {
   CreatureObj* creature = CreatureOf(call.Obj(0));
   WorldElem* receiver = call.Int(1) >= 0 ? call.Obj(1) : nullptr;
   if (creature) creature->SetXPReceiver(receiver);
@@ -243,16 +209,14 @@ ScriptArgument SetXPReceiver(GameCtrl& game, const char* name, ScriptArgument* a
 
 // "TransformByFunction" (x, function): the game function at x, 0 when there is none;
 // (creature, attribute function, x, ...): the creature's attribute function at x.
-ScriptArgument TransformByFunction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument TransformByFunction(const ScriptCall& call) {
   const String function = call.Str(1);
-  if (count == 2) {
-    const GameFunction* found = game.TransformByFunction(function.CStr());
+  if (call.Count() == 2) {
+    const GameFunction* found = call.game.TransformByFunction(function.CStr());
     return ScriptCall::FloatResult(found ? found->Evaluate(call.Float(0)) : 0.0f);
   }
   WorldElem* element = call.Obj(0);
-  return ScriptCall::FloatResult(game.ApplyCreatureAttributeFunction(function.CStr(), call.Float(2), element));
+  return ScriptCall::FloatResult(call.game.ApplyCreatureAttributeFunction(function.CStr(), call.Float(2), element));
 }
 
 // "Shoot" (shooter, action, target x, target y, ...): the shooter fires the action's first
@@ -260,9 +224,8 @@ ScriptArgument TransformByFunction(GameCtrl& game, const char* name, ScriptArgum
 // the shot's "CallScript" included); 1 after a shot, 0 when the action has none. The
 // controller's notice tells the clients of a creature's shot; the shot of another kind of
 // shooter is relayed.
-ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 4 || !call.IsString(1)) {
+ScriptArgument Shoot(const ScriptCall& call) {
+  if (call.Count() < 4 || !call.IsString(1)) {
     call.InvalidArguments();
     return ScriptCall::IntResult(0);
   }
@@ -277,27 +240,27 @@ ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments
 }
 
 const ScriptFunctionEntry kCreatureLifeRows[] = {
-    {"IsDead", IsDead},
+    {"IsDead", IsDead, 1, 1},
     {"IsMCDead", IsMCDead},
-    {"SetIsDead", SetIsDead},
-    {"Kill", Kill},
-    {"Revive", Revive},
-    {"SetHealth", SetHealth},
-    {"SetMana", SetMana},
+    {"SetIsDead", SetIsDead, 1, -1},
+    {"Kill", Kill, 0, 2},
+    {"Revive", Revive, 1, -1},
+    {"SetHealth", SetHealth, 2, -1},
+    {"SetMana", SetMana, 2, -1},
     {"RefillHealth", Refill},
     {"RefillMana", Refill},
-    {"SetImmortal", SetImmortal},
-    {"SetReceiveDamage", SetReceiveDamage},
-    {"SetImmunity", SetImmunity},
-    {"RemoveInfluence", RemoveInfluence},
-    {"IsInfluenced", IsInfluenced},
-    {"NotifyNoMana", NotifyNoMana},
-    {"SetExperience", SetExperience},
-    {"SetExperienceGain", SetExperienceGain},
-    {"SetCharacterLevel", SetCharacterLevel},
-    {"SetMonsterLevel", SetMonsterLevel},
-    {"SetXPReceiver", SetXPReceiver},
-    {"TransformByFunction", TransformByFunction},
+    {"SetImmortal", SetImmortal, 2, -1},
+    {"SetReceiveDamage", SetReceiveDamage, 2, -1},
+    {"SetImmunity", SetImmunity, 2, 2},
+    {"RemoveInfluence", RemoveInfluence, 2, -1},
+    {"IsInfluenced", IsInfluenced, 2, -1},
+    {"NotifyNoMana", NotifyNoMana, 1, -1},
+    {"SetExperience", SetExperience, 2, 2},
+    {"SetExperienceGain", SetExperienceGain, 2, -1},
+    {"SetCharacterLevel", SetCharacterLevel, 2, 2},
+    {"SetMonsterLevel", SetMonsterLevel, 2, 2},
+    {"SetXPReceiver", SetXPReceiver, 2, 2},
+    {"TransformByFunction", TransformByFunction, 2, -1},
     {"Shoot", Shoot},
 };
 

@@ -19,43 +19,29 @@ namespace script_functions {
 namespace {
 
 // "IsValidObject" (id), "IsValidWall" (id): whether the id names one; never a report.
-ScriptArgument IsValidObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument IsValidObject(const ScriptCall& call) {
   const int id = call.Int(0);
-  return ScriptCall::IntResult(name[7] == 'W' ? call.world.IsWall(id) : call.world.IsObj(id));
+  return ScriptCall::IntResult(call.Name()[7] == 'W' ? call.world.IsWall(id) : call.world.IsObj(id));
 }
 
 // "IsValidWorldID" (world ID): whether an element carries it ("Hero" names the main character).
-ScriptArgument IsValidWorldID(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument IsValidWorldID(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return ScriptArgument();
   return ScriptCall::IntResult(call.world.FindObjByWorldID(call.Str(0).CStr()) != nullptr);
 }
 
 // "IsCreature" (id, ...): the id must be an Int.
-ScriptArgument IsCreature(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1 || !call.IsInt(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument IsCreature(const ScriptCall& call) {
+  if (call.Refuse(!call.IsInt(0))) return ScriptArgument();
   return ScriptCall::IntResult(call.Obj(0)->GetType() == kElemCreature);
 }
 
-ScriptArgument IsProjectile(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument IsProjectile(const ScriptCall& call) {
   return ScriptCall::IntResult(call.Obj(0)->GetType() == kElemProjectile);
 }
 
 // "IsEnemy" (id, other, ...): whether the first is hostile to the second, asked both ways.
-ScriptArgument IsEnemy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument IsEnemy(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   WorldElem* other = call.Obj(1);
   return ScriptCall::IntResult(element->IsHostileTo(other, true));
@@ -63,10 +49,8 @@ ScriptArgument IsEnemy(GameCtrl& game, const char* name, ScriptArgument* argumen
 
 // "IsInObject" (x, y, [radius = 0], ...): the first active, solid element that is no dead
 // creature and holds the point; its id (or -1) goes into objList[0].
-ScriptArgument IsInObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
-  const float radius = count >= 3 ? call.Float(2) : 0.0f;
+ScriptArgument IsInObject(const ScriptCall& call) {
+  const float radius = call.Count() >= 3 ? call.Float(2) : 0.0f;
   const int found = call.world.FindObjectAtPoint(radius, false, true, nullptr, call.Float(0), call.Float(1));
   call.world.GetObjList()[0] = found;
   return ScriptCall::IntResult(found >= 0);
@@ -74,21 +58,17 @@ ScriptArgument IsInObject(GameCtrl& game, const char* name, ScriptArgument* argu
 
 // "IsLineClearBetweenObjs" (id, other, [flags = -1], ...): whether nothing the flags select
 // lies on the line between the two.
-ScriptArgument IsLineClearBetweenObjs(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument IsLineClearBetweenObjs(const ScriptCall& call) {
   WorldElem* a = call.Obj(0);
   WorldElem* b = call.Obj(1);
-  const int flags = count >= 3 ? call.Int(2) : -1;
+  const int flags = call.Count() >= 3 ? call.Int(2) : -1;
   const Vec2 p = a->GetPos(), q = b->GetPos();
   // The trace answers 1 when it reaches the end without a hit.
   return ScriptCall::IntResult(call.world.TraceLine(a, nullptr, flags, 0, b, -1, -9e9f, p.x, p.y, q.x, q.y) != 0);
 }
 
 // "IsObjectOnScreen" (id, ...): within its visibility size of the view and in the view frustum.
-ScriptArgument IsObjectOnScreen(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument IsObjectOnScreen(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const Vec2 p = element->GetPos();
   const bool near = call.world.GetDistanceOutsideView(p.x, p.y) <= element->vsize;
@@ -96,23 +76,17 @@ ScriptArgument IsObjectOnScreen(GameCtrl& game, const char* name, ScriptArgument
 }
 
 // "IsPositionWithinActiveArea" (x, y, [range = 0], ...).
-ScriptArgument IsPositionWithinActiveArea(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
-  return ScriptCall::IntResult(game.IsWithinRange(call.Float(0), call.Float(1), call.Float(2)));
+ScriptArgument IsPositionWithinActiveArea(const ScriptCall& call) {
+  return ScriptCall::IntResult(call.game.IsWithinRange(call.Float(0), call.Float(1), call.Float(2)));
 }
 
 // "Vect2Angle" (x, y): atan2(y, x) in radians.
-ScriptArgument Vect2Angle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument Vect2Angle(const ScriptCall& call) {
   return ScriptCall::FloatResult(std::atan2(double(call.Float(1)), double(call.Float(0))));
 }
 
 // "RemoveObject" (id): deletes the element with its children.
-ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument RemoveObject(const ScriptCall& call) {
   call.world.DelObj(call.Obj(0)->objectId, true);
   return ScriptArgument();
 }
@@ -120,11 +94,9 @@ ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* ar
 // "RemoveChildren" (id): removes every child and gives how many there were; (id, config name,
 // ...): deletes the children of that configuration id (any case) and gives how many; a second
 // argument that is no text changes nothing and gives 0.
-ScriptArgument RemoveChildren(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, -1)) return ScriptArgument();
+ScriptArgument RemoveChildren(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
-  if (count == 1) {
+  if (call.Count() == 1) {
     const int children = WorldElem::PurgeChildren(element);
     element->DeleteChildren(false);
     return ScriptCall::IntResult(children);
@@ -149,18 +121,14 @@ ScriptArgument RemoveChildren(GameCtrl& game, const char* name, ScriptArgument* 
   return ScriptCall::IntResult(deleted);
 }
 
-ScriptArgument RemoveLight(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument RemoveLight(const ScriptCall& call) {
   call.Light(0);
   call.world.DelLight(call.Int(0));
   return ScriptArgument();
 }
 
 // "RemoveWall" (id): the light the wall affected is recomputed, then the wall goes.
-ScriptArgument RemoveWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return ScriptArgument();
+ScriptArgument RemoveWall(const ScriptCall& call) {
   call.Wall(0);
   call.world.UpdateWallLight(call.Int(0));
   call.world.DelWall(call.Int(0));
@@ -168,9 +136,7 @@ ScriptArgument RemoveWall(GameCtrl& game, const char* name, ScriptArgument* argu
 }
 
 // "SetName" (id, name): the display name; an object's item is renamed with it.
-ScriptArgument SetName(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetName(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const String text = call.Str(1);
   element->SetName(wString(text.CStr()));
@@ -179,30 +145,22 @@ ScriptArgument SetName(GameCtrl& game, const char* name, ScriptArgument* argumen
 }
 
 // "SetWorldID", "SetInfoText" (id, text); "SetWallWorldID" (wall id, text).
-ScriptArgument SetWorldID(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetWorldID(const ScriptCall& call) {
   call.Obj(0)->worldID = call.Str(1);
   return ScriptArgument();
 }
 
-ScriptArgument SetWallWorldID(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetWallWorldID(const ScriptCall& call) {
   call.Wall(0)->worldID = call.Str(1);
   return ScriptArgument();
 }
 
-ScriptArgument SetInfoText(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetInfoText(const ScriptCall& call) {
   call.Obj(0)->infoTxt = call.Str(1);
   return ScriptArgument();
 }
 
-ScriptArgument SetParty(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetParty(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->SetParty(call.Int(1));
   call.Relay(element, 1, 1);
@@ -210,9 +168,7 @@ ScriptArgument SetParty(GameCtrl& game, const char* name, ScriptArgument* argume
 }
 
 // "SetParent" (child, parent): attaches the child; a parent id below 0 detaches it.
-ScriptArgument SetParent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetParent(const ScriptCall& call) {
   WorldElem* child = call.Obj(0);
   if (call.Int(1) >= 0) {
     WorldElem::AttachChild(call.Obj(1), child);
@@ -224,9 +180,7 @@ ScriptArgument SetParent(GameCtrl& game, const char* name, ScriptArgument* argum
 
 // "SetWallParent" (wall, object): the wall moves and turns with the object from now on; an id
 // below 0 takes it from its object.
-ScriptArgument SetWallParent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetWallParent(const ScriptCall& call) {
   VSD_WallIntern* wall = call.Wall(0);
   if (call.Int(1) < 0) {
     if (auto* owner = dynamic_cast<ItemObj*>(wall->GetParent()); owner && owner->GetType() == kElemItem)
@@ -235,7 +189,7 @@ ScriptArgument SetWallParent(GameCtrl& game, const char* name, ScriptArgument* a
   }
   auto* item = dynamic_cast<ItemObj*>(call.Obj(1));
   if (!item || item->GetType() != kElemItem) {
-    game.ScriptError("walls can only be parented to mesh objects");
+    call.game.ScriptError("walls can only be parented to mesh objects");
     return ScriptArgument();
   }
   item->AddWallChild(wall, wall->start.x, wall->start.y, wall->end.x, wall->end.y);
@@ -243,9 +197,7 @@ ScriptArgument SetWallParent(GameCtrl& game, const char* name, ScriptArgument* a
 }
 
 // "SetCreator" (id, creator): an id of 0 or below clears the creator.
-ScriptArgument SetCreator(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetCreator(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->SetCreator(call.Int(1) > 0 ? call.Obj(1) : nullptr);
   return ScriptArgument();
@@ -253,13 +205,11 @@ ScriptArgument SetCreator(GameCtrl& game, const char* name, ScriptArgument* argu
 
 // "SetSummonedBy" (id, summoner): the creature counts among the summoner's summoned creatures;
 // the number the summoner has then.
-ScriptArgument SetSummonedBy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetSummonedBy(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   auto* summoner = dynamic_cast<CreatureObj*>(call.Obj(1));
   if (!summoner || !summoner->IsCreature()) {
-    game.Warning("Can not SetSummonedBy on none creature");
+    call.game.Warning("Can not SetSummonedBy on none creature");
     return ScriptArgument();
   }
   auto* creature = dynamic_cast<CreatureObj*>(element);
@@ -269,17 +219,13 @@ ScriptArgument SetSummonedBy(GameCtrl& game, const char* name, ScriptArgument* a
 }
 
 // "SetActive" (id, active): 0 makes the element inactive, any other value active.
-ScriptArgument SetActive(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetActive(const ScriptCall& call) {
   call.Obj(0)->inactive = call.Int(1) == 0 ? 1 : 0;
   return ScriptArgument();
 }
 
 // "SetEffBy" (id, value, [text]): the contact filter; an event takes the text as well.
-ScriptArgument SetEffBy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 3)) return ScriptArgument();
+ScriptArgument SetEffBy(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->effBy = call.Int(1);
   if (auto* event = dynamic_cast<EventObj*>(element); event && element->GetType() == kElemEvent)
@@ -290,9 +236,7 @@ ScriptArgument SetEffBy(GameCtrl& game, const char* name, ScriptArgument* argume
 
 // "SetWallEffBy" (wall, value): relayed without an element (walls are no elements; the
 // arguments name the wall).
-ScriptArgument SetWallEffBy(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, 2)) return ScriptArgument();
+ScriptArgument SetWallEffBy(const ScriptCall& call) {
   call.Wall(0)->effBy = call.Int(1);
   call.Relay(nullptr, 1, 1);
   return ScriptArgument();
@@ -304,77 +248,65 @@ int ScriptValueIndex(const ScriptCall& call) { return (call.Count() >= 3 ? call.
 
 // "SetObjectFloat", "SetObjectFloat_nt" (id, value, [index = 1], ...): the element's script
 // value; only the first is relayed.
-ScriptArgument SetObjectFloat(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetObjectFloat(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   element->SetScriptTemp(ScriptValueIndex(call), call.Float(1));
-  if (name[14] != '_') call.Relay(element, 1, 1);
+  if (call.Name()[14] != '_') call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetObjectString(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(1)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument SetObjectString(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return ScriptArgument();
   WorldElem* element = call.Obj(0);
   element->SetScriptString(call.Str(1));
   call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument SetWallFloat(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(2, -1)) return ScriptArgument();
+ScriptArgument SetWallFloat(const ScriptCall& call) {
   call.Wall(0)->SetScriptTemp(ScriptValueIndex(call), call.Float(1));
   return ScriptArgument();
 }
 
-ScriptArgument SetWallString(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(1)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument SetWallString(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return ScriptArgument();
   call.Wall(0)->SetScriptString(call.Str(1));
   return ScriptArgument();
 }
 
 const ScriptFunctionEntry kObjectLinkRows[] = {
-    {"IsValidObject", IsValidObject},
-    {"IsValidWall", IsValidObject},
-    {"IsValidWorldID", IsValidWorldID},
-    {"IsCreature", IsCreature},
-    {"IsProjectile", IsProjectile},
-    {"IsEnemy", IsEnemy},
-    {"IsInObject", IsInObject},
-    {"IsLineClearBetweenObjs", IsLineClearBetweenObjs},
-    {"IsObjectOnScreen", IsObjectOnScreen},
-    {"IsPositionWithinActiveArea", IsPositionWithinActiveArea},
-    {"Vect2Angle", Vect2Angle},
-    {"RemoveObject", RemoveObject},
-    {"RemoveChildren", RemoveChildren},
-    {"RemoveLight", RemoveLight},
-    {"RemoveWall", RemoveWall},
-    {"SetName", SetName},
-    {"SetWorldID", SetWorldID},
-    {"SetWallWorldID", SetWallWorldID},
-    {"SetInfoText", SetInfoText},
-    {"SetParty", SetParty},
-    {"SetParent", SetParent},
-    {"SetWallParent", SetWallParent},
-    {"SetCreator", SetCreator},
-    {"SetSummonedBy", SetSummonedBy},
-    {"SetActive", SetActive},
-    {"SetEffBy", SetEffBy},
-    {"SetWallEffBy", SetWallEffBy},
-    {"SetObjectFloat", SetObjectFloat},
-    {"SetObjectFloat_nt", SetObjectFloat},
-    {"SetObjectString", SetObjectString},
-    {"SetWallFloat", SetWallFloat},
-    {"SetWallString", SetWallString},
+    {"IsValidObject", IsValidObject, 1, 1},
+    {"IsValidWall", IsValidObject, 1, 1},
+    {"IsValidWorldID", IsValidWorldID, 1, 1},
+    {"IsCreature", IsCreature, 1, -1},
+    {"IsProjectile", IsProjectile, 1, 1},
+    {"IsEnemy", IsEnemy, 2, -1},
+    {"IsInObject", IsInObject, 2, -1},
+    {"IsLineClearBetweenObjs", IsLineClearBetweenObjs, 2, -1},
+    {"IsObjectOnScreen", IsObjectOnScreen, 1, -1},
+    {"IsPositionWithinActiveArea", IsPositionWithinActiveArea, 2, -1},
+    {"Vect2Angle", Vect2Angle, 2, 2},
+    {"RemoveObject", RemoveObject, 1, 1},
+    {"RemoveChildren", RemoveChildren, 1, -1},
+    {"RemoveLight", RemoveLight, 1, 1},
+    {"RemoveWall", RemoveWall, 1, 1},
+    {"SetName", SetName, 2, 2},
+    {"SetWorldID", SetWorldID, 2, 2},
+    {"SetWallWorldID", SetWallWorldID, 2, 2},
+    {"SetInfoText", SetInfoText, 2, 2},
+    {"SetParty", SetParty, 2, 2},
+    {"SetParent", SetParent, 2, 2},
+    {"SetWallParent", SetWallParent, 2, 2},
+    {"SetCreator", SetCreator, 2, 2},
+    {"SetSummonedBy", SetSummonedBy, 2, 2},
+    {"SetActive", SetActive, 2, 2},
+    {"SetEffBy", SetEffBy, 2, 3},
+    {"SetWallEffBy", SetWallEffBy, 2, 2},
+    {"SetObjectFloat", SetObjectFloat, 2, -1},
+    {"SetObjectFloat_nt", SetObjectFloat, 2, -1},
+    {"SetObjectString", SetObjectString, 2, -1},
+    {"SetWallFloat", SetWallFloat, 2, -1},
+    {"SetWallString", SetWallString, 2, -1},
 };
 
 }  // namespace

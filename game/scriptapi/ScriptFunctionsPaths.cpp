@@ -26,15 +26,11 @@ WorldElem* PathElement(const ScriptCall& call, int wanted) {
 
 // "SetMovePath" (id, time, x, y, time, x, y, ...): the path becomes those points; the id alone
 // empties it.
-ScriptArgument SetMovePath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1 || (count - 1) % 3 != 0) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument SetMovePath(const ScriptCall& call) {
+  if (call.Refuse((call.Count() - 1) % 3 != 0)) return ScriptArgument();
   WorldElem* element = call.Obj(0);
   BezierSpline<Vec2>& path = element->movePath;
-  const int points = (count - 1) / 3;
+  const int points = (call.Count() - 1) / 3;
   if (points == 0) {
     path.Clear();
     return ScriptArgument();
@@ -49,15 +45,13 @@ ScriptArgument SetMovePath(GameCtrl& game, const char* name, ScriptArgument* arg
 }
 
 // "SetPathMoveSpd" (id, speed): path seconds per second; the sign is the direction.
-ScriptArgument SetPathMoveSpd(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathMoveSpd(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 2)) element->pathMoveSpd = call.Float(1);
   return ScriptArgument();
 }
 
 // "SetPathLoop" (id, loop, loop end time).
-ScriptArgument SetPathLoop(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathLoop(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 3)) {
     element->movePath.loop = call.Int(1) != 0;
     element->movePath.loopEnd = call.Float(2);
@@ -66,8 +60,7 @@ ScriptArgument SetPathLoop(GameCtrl& game, const char* name, ScriptArgument* arg
 }
 
 // "SetPathOrigin" (id, x, y): the point the path's points are relative to.
-ScriptArgument SetPathOrigin(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathOrigin(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 3)) element->pathOrigin = Vec2{call.Float(1), call.Float(2)};
   return ScriptArgument();
 }
@@ -75,8 +68,7 @@ ScriptArgument SetPathOrigin(GameCtrl& game, const char* name, ScriptArgument* a
 // "SetPathGotoTime" (id, time): the element moves along its path to that path time and stops
 // there. A standing element sets out in the direction of the goal, on a looping path the
 // shorter way round.
-ScriptArgument SetPathGotoTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathGotoTime(const ScriptCall& call) {
   WorldElem* element = PathElement(call, 2);
   if (!element) return ScriptArgument();
   const float goal = call.Float(1);
@@ -105,29 +97,26 @@ ScriptArgument SetPathGotoTime(GameCtrl& game, const char* name, ScriptArgument*
 }
 
 // "SetPathTime" (id, time): the element's place on its path.
-ScriptArgument SetPathTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathTime(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 2)) element->pathStartTime = call.Float(1);
   return ScriptArgument();
 }
 
 // "SetPathInterpolation" (id, mode): stored as the key "PathInterpolation" stores it, less one.
-ScriptArgument SetPathInterpolation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetPathInterpolation(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 2))
     element->movePath.interpolation = static_cast<int>(static_cast<int64_t>(call.Int(1)) - 1);
   return ScriptArgument();
 }
 
 // "SetRotateWithPath" (id, rotate): whether the element turns to face along its path.
-ScriptArgument SetRotateWithPath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SetRotateWithPath(const ScriptCall& call) {
   if (WorldElem* element = PathElement(call, 2)) element->rotateWithPath = call.Int(1) != 0 ? 1 : 0;
   return ScriptArgument();
 }
 
 const ScriptFunctionEntry kPathRows[] = {
-    {"SetMovePath", SetMovePath},
+    {"SetMovePath", SetMovePath, 1, -1},
     {"SetPathMoveSpd", SetPathMoveSpd},
     {"SetPathLoop", SetPathLoop},
     {"SetPathOrigin", SetPathOrigin},

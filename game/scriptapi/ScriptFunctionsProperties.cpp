@@ -20,17 +20,15 @@ constexpr int kMany = ScriptCall::kAnyCount;
 
 // A reader of one value of the element of the first argument, for calls of [least, most]
 // arguments.
-template <Result (*Read)(ScriptCall& call, WorldElem& element), int least = 1, int most = 1>
-Result ReadElement(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+template <Result (*Read)(const ScriptCall& call, WorldElem& element), int least = 1, int most = 1>
+Result ReadElement(const ScriptCall& call) {
   if (!call.Accepts(least, most)) return Result();
   return Read(call, *call.Obj(0));
 }
 
 // The same for the wall of the first argument.
-template <Result (*Read)(ScriptCall& call, VSD_WallIntern& wall), int least = 1, int most = 1>
-Result ReadWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+template <Result (*Read)(const ScriptCall& call, VSD_WallIntern& wall), int least = 1, int most = 1>
+Result ReadWall(const ScriptCall& call) {
   if (!call.Accepts(least, most)) return Result();
   return Read(call, *call.Wall(0));
 }
@@ -47,7 +45,7 @@ SceneObject* AsSceneObject(WorldElem& element) {
 }
 
 // Script float n counted from 1; a number outside the eight is reported and reads nothing.
-Result ScriptFloat(ScriptCall& call, const float (&values)[WorldElemBase::kScriptValueCount]) {
+Result ScriptFloat(const ScriptCall& call, const float (&values)[WorldElemBase::kScriptValueCount]) {
   const int n = call.Count() >= 2 ? call.Int(1) : 1;
   if (call.Refuse(n < 1 || n > WorldElemBase::kScriptValueCount)) return Result();
   return FloatOf(values[n - 1]);
@@ -55,46 +53,46 @@ Result ScriptFloat(ScriptCall& call, const float (&values)[WorldElemBase::kScrip
 
 // --- position and orientation -------------------------------------------------------------------
 
-Result PosX(ScriptCall&, WorldElem& e) { return FloatOf(e.GetPos().x); }
-Result PosY(ScriptCall&, WorldElem& e) { return FloatOf(e.GetPos().y); }
-Result LocalX(ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalPos().x); }
-Result LocalY(ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalPos().y); }
-Result Height(ScriptCall&, WorldElem& e) { return FloatOf(e.GetZ()); }
-Result Angle(ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalAngle()); }
-Result AngleWorld(ScriptCall&, WorldElem& e) { return FloatOf(e.GetAngle()); }
-Result CenterX(ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().x); }
-Result CenterY(ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().y); }
-Result CenterZ(ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().z); }
+Result PosX(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetPos().x); }
+Result PosY(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetPos().y); }
+Result LocalX(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalPos().x); }
+Result LocalY(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalPos().y); }
+Result Height(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetZ()); }
+Result Angle(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetLocalAngle()); }
+Result AngleWorld(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetAngle()); }
+Result CenterX(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().x); }
+Result CenterY(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().y); }
+Result CenterZ(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetCenter3D().z); }
 
 // --- identity and physical values ---------------------------------------------------------------
 
-Result CfgID(ScriptCall&, WorldElem& e) { return TextOf(e.cfgID); }
-Result WorldID(ScriptCall&, WorldElem& e) { return TextOf(e.worldID); }
+Result CfgID(const ScriptCall&, WorldElem& e) { return TextOf(e.cfgID); }
+Result WorldID(const ScriptCall&, WorldElem& e) { return TextOf(e.worldID); }
 // The displayed name in single-byte characters; a character above 255 becomes a blank.
-Result DisplayName(ScriptCall&, WorldElem& e) {
+Result DisplayName(const ScriptCall&, WorldElem& e) {
   const wString wide = e.GetDisplayName();
   std::string narrow;
   for (const char16_t* c = wide.CStr(); c && *c; ++c) narrow.push_back(*c > 255 ? ' ' : char(*c));
   return TextOf(String(narrow.c_str()));
 }
-Result Party(ScriptCall&, WorldElem& e) { return IntOf(e.GetParty()); }
-Result Size(ScriptCall&, WorldElem& e) { return FloatOf(e.size); }
-Result Mass(ScriptCall&, WorldElem& e) { return FloatOf(e.mass); }
-Result Solid(ScriptCall&, WorldElem& e) { return IntOf(e.solid); }
-Result MoveThroughFlags(ScriptCall&, WorldElem& e) { return IntOf(e.canMoveThroughFlags); }
-Result MoveSpd(ScriptCall&, WorldElem& e) {
+Result Party(const ScriptCall&, WorldElem& e) { return IntOf(e.GetParty()); }
+Result Size(const ScriptCall&, WorldElem& e) { return FloatOf(e.size); }
+Result Mass(const ScriptCall&, WorldElem& e) { return FloatOf(e.mass); }
+Result Solid(const ScriptCall&, WorldElem& e) { return IntOf(e.solid); }
+Result MoveThroughFlags(const ScriptCall&, WorldElem& e) { return IntOf(e.canMoveThroughFlags); }
+Result MoveSpd(const ScriptCall&, WorldElem& e) {
   auto* creature = e.IsCreature() ? dynamic_cast<CreatureObj*>(&e) : nullptr;
   return FloatOf(creature ? creature->GetMoveSpd() : e.moveSpeed);
 }
-Result RotSpd(ScriptCall&, WorldElem& e) { return FloatOf(e.spdRot); }
-Result ConstantRotation(ScriptCall&, WorldElem& e) { return FloatOf(e.constantRotation); }
-Result PathMoveSpd(ScriptCall&, WorldElem& e) { return FloatOf(e.pathMoveSpd); }
-Result ProjectileMaxDist(ScriptCall&, WorldElem& e) {
+Result RotSpd(const ScriptCall&, WorldElem& e) { return FloatOf(e.spdRot); }
+Result ConstantRotation(const ScriptCall&, WorldElem& e) { return FloatOf(e.constantRotation); }
+Result PathMoveSpd(const ScriptCall&, WorldElem& e) { return FloatOf(e.pathMoveSpd); }
+Result ProjectileMaxDist(const ScriptCall&, WorldElem& e) {
   auto* projectile = e.GetType() == kElemProjectile ? dynamic_cast<Projectile*>(&e) : nullptr;
   return projectile ? FloatOf(projectile->maxDistance) : Result();
 }
 // fTmp[0..2] = the 3D scale with its mirror signs.
-Result Scale3D(ScriptCall& call, WorldElem& e) {
+Result Scale3D(const ScriptCall& call, WorldElem& e) {
   SceneObject* object = AsSceneObject(e);
   if (!object) {
     call.game.ScriptWarning("GetScale3D() used on none scene object");
@@ -107,7 +105,7 @@ Result Scale3D(ScriptCall& call, WorldElem& e) {
   return Result();
 }
 // fTmp[0..2] = the rotation axis, fTmp[3] = the rotation angle.
-Result RotAxisAngle(ScriptCall& call, WorldElem& e) {
+Result RotAxisAngle(const ScriptCall& call, WorldElem& e) {
   SceneObject* object = AsSceneObject(e);
   if (!object) {
     call.game.ScriptWarning("GetRotAxisAngle() used on none scene object");
@@ -123,12 +121,12 @@ Result RotAxisAngle(ScriptCall& call, WorldElem& e) {
 
 // --- time, use and script values ----------------------------------------------------------------
 
-Result InitTime(ScriptCall&, WorldElem& e) { return FloatOf(float(e.creationTime)); }
-Result AcStart(ScriptCall&, WorldElem& e) { return FloatOf(float(e.clockStart)); }
-Result LifeSpan(ScriptCall&, WorldElem& e) { return FloatOf(float(e.GetLifeSpan())); }
-Result Uses(ScriptCall&, WorldElem& e) { return IntOf(e.uses); }
+Result InitTime(const ScriptCall&, WorldElem& e) { return FloatOf(float(e.creationTime)); }
+Result AcStart(const ScriptCall&, WorldElem& e) { return FloatOf(float(e.clockStart)); }
+Result LifeSpan(const ScriptCall&, WorldElem& e) { return FloatOf(float(e.GetLifeSpan())); }
+Result Uses(const ScriptCall&, WorldElem& e) { return IntOf(e.uses); }
 // 0 for an object open (or opening), 1 closed (or closing).
-Result UseState(ScriptCall& call, WorldElem& e) {
+Result UseState(const ScriptCall& call, WorldElem& e) {
   ItemObj* object = AsObject(e);
   if (!object) {
     call.game.ScriptError("Can not GetUseState() on none-object");
@@ -136,7 +134,7 @@ Result UseState(ScriptCall& call, WorldElem& e) {
   }
   return IntOf(object->GetDirection());
 }
-Result ItemUses(ScriptCall& call, WorldElem& e) {
+Result ItemUses(const ScriptCall& call, WorldElem& e) {
   ItemObj* object = AsObject(e);
   if (!object) {
     call.game.ScriptError("Can not %s on none-item-object", call.Name());
@@ -148,7 +146,7 @@ Result ItemUses(ScriptCall& call, WorldElem& e) {
   }
   return IntOf(object->itemRecord->uses);
 }
-Result NeedKey(ScriptCall& call, WorldElem& e) {
+Result NeedKey(const ScriptCall& call, WorldElem& e) {
   ItemObj* object = AsObject(e);
   if (!object) {
     call.game.Warning("Can not get NeedKey of none item object");
@@ -156,17 +154,17 @@ Result NeedKey(ScriptCall& call, WorldElem& e) {
   }
   return IntOf(object->neededKey);
 }
-Result SpecialMark(ScriptCall&, WorldElem& e) { return IntOf(e.specialMark); }
-Result ObjectFloat(ScriptCall& call, WorldElem& e) { return ScriptFloat(call, e.scriptValues); }
-Result ObjectString(ScriptCall&, WorldElem& e) { return TextOf(e.scriptString); }
+Result SpecialMark(const ScriptCall&, WorldElem& e) { return IntOf(e.specialMark); }
+Result ObjectFloat(const ScriptCall& call, WorldElem& e) { return ScriptFloat(call, e.scriptValues); }
+Result ObjectString(const ScriptCall&, WorldElem& e) { return TextOf(e.scriptString); }
 // Sound name n, 0 to 8; any other number gives the empty text.
-Result ObjectSound(ScriptCall& call, WorldElem& e) {
+Result ObjectSound(const ScriptCall& call, WorldElem& e) {
   const int n = call.Int(1);
   return TextOf(n >= 0 && n < WorldElem::kSoundCount ? e.sounds[n] : String());
 }
-Result RandomNumber(ScriptCall&, WorldElem& e) { return FloatOf(e.GetRndFactor()); }
-Result RandomIntNumber(ScriptCall&, WorldElem& e) { return IntOf(e.GetMyRnd()); }
-Result AniTime(ScriptCall& call, WorldElem& e) {
+Result RandomNumber(const ScriptCall&, WorldElem& e) { return FloatOf(e.GetRndFactor()); }
+Result RandomIntNumber(const ScriptCall&, WorldElem& e) { return IntOf(e.GetMyRnd()); }
+Result AniTime(const ScriptCall& call, WorldElem& e) {
   ItemObj* object = AsObject(e);
   if (!object) {
     call.game.ScriptError("Can not GetAniTime() on none-object");
@@ -174,7 +172,7 @@ Result AniTime(ScriptCall& call, WorldElem& e) {
   }
   return FloatOf(object->GetAniTime());
 }
-Result AniSpeed(ScriptCall& call, WorldElem& e) {
+Result AniSpeed(const ScriptCall& call, WorldElem& e) {
   ItemObj* object = AsObject(e);
   if (!object) {
     call.game.ScriptError("Can not GetAniSpeed() on none-object");
@@ -182,14 +180,14 @@ Result AniSpeed(ScriptCall& call, WorldElem& e) {
   }
   return FloatOf(object->animSpeed);
 }
-Result FadeOutValue(ScriptCall&, WorldElem& e) { return FloatOf(e.fadeValue); }
+Result FadeOutValue(const ScriptCall&, WorldElem& e) { return FloatOf(e.fadeValue); }
 
 // --- walls --------------------------------------------------------------------------------------
 
-Result WallCfgID(ScriptCall&, VSD_WallIntern& w) { return TextOf(w.cfgID); }
-Result WallWorldID(ScriptCall&, VSD_WallIntern& w) { return TextOf(w.worldID); }
+Result WallCfgID(const ScriptCall&, VSD_WallIntern& w) { return TextOf(w.cfgID); }
+Result WallWorldID(const ScriptCall&, VSD_WallIntern& w) { return TextOf(w.worldID); }
 // fTmp[0..3] = the end points.
-Result WallPos(ScriptCall& call, VSD_WallIntern& w) {
+Result WallPos(const ScriptCall& call, VSD_WallIntern& w) {
   float* f = call.game.GetScriptVariables().fTmp;
   f[0] = w.start.x;
   f[1] = w.start.y;
@@ -197,18 +195,16 @@ Result WallPos(ScriptCall& call, VSD_WallIntern& w) {
   f[3] = w.end.y;
   return Result();
 }
-Result WallFloat(ScriptCall& call, VSD_WallIntern& w) { return ScriptFloat(call, w.scriptValues); }
-Result WallString(ScriptCall&, VSD_WallIntern& w) { return TextOf(w.scriptString); }
-Result WallSolid(ScriptCall&, VSD_WallIntern& w) { return IntOf(w.solid); }
+Result WallFloat(const ScriptCall& call, VSD_WallIntern& w) { return ScriptFloat(call, w.scriptValues); }
+Result WallString(const ScriptCall&, VSD_WallIntern& w) { return TextOf(w.scriptString); }
+Result WallSolid(const ScriptCall&, VSD_WallIntern& w) { return IntOf(w.solid); }
 
 // "GetWallUseState" (Int! wallID): the use state of the object the wall is attached to.
-Result GetWallUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, 1)) return Result();
+Result GetWallUseState(const ScriptCall& call) {
   if (call.Refuse(!call.IsInt(0))) return Result();
   auto* object = dynamic_cast<ItemObj*>(call.Wall(0)->GetParent());
   if (!object || object->GetType() != kElemItem) {
-    game.ScriptError("No item attached to wall in order to get UseState");
+    call.game.ScriptError("No item attached to wall in order to get UseState");
     return Result();
   }
   return IntOf(object->GetDirection());
@@ -262,7 +258,7 @@ const ScriptFunctionEntry kPropertyRows[] = {
     {"GetWallFloat", ReadWall<WallFloat, 1, kMany>},
     {"GetWallString", ReadWall<WallString, 1, kMany>},
     {"GetWallSolid", ReadWall<WallSolid>},
-    {"GetWallUseState", GetWallUseState},
+    {"GetWallUseState", GetWallUseState, 1, 1},
 };
 
 }  // namespace

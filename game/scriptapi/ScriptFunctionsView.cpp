@@ -17,55 +17,34 @@
 
 namespace script_functions::view {
 
-ScriptArgument FloatResult(float value) {
-  ScriptArgument result;
-  result.SetFloat(value);
-  return result;
-}
-
 // "FadeIn", "FadeOut" (id, seconds): the element with its children fades in or out; outside
 // the active part of the level at once, as nobody sees it there.
-ScriptArgument FadeElement(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument FadeElement(const ScriptCall& call) {
   WorldElem* element = call.Obj(0);
   const float seconds = call.world.IsInActiveCell(element) ? call.Float(1) : 0.0f;
-  if (name[4] == 'I')
+  if (call.Name()[4] == 'I')
     call.world.FadeInObj(element, seconds, false);
   else
     call.world.SetObjFade(element, seconds, false);
-  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  call.Relay(element, 1, 1);
   return ScriptArgument();
 }
 
 // "FadeInWall", "FadeOutWall" (wall id, seconds).
-ScriptArgument FadeWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument FadeWall(const ScriptCall& call) {
   VSD_WallIntern* wall = call.world.GetScriptWall(call.Int(0));
-  if (name[4] == 'I')
+  if (call.Name()[4] == 'I')
     call.world.FadeInObj(wall, call.Float(1), false);
   else
     call.world.SetObjFade(wall, call.Float(1), false);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "FadeInLight", "FadeOutLight" (light id, seconds).
-ScriptArgument FadeLight(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument FadeLight(const ScriptCall& call) {
   VSD_LightIntern* light = call.world.GetScriptLight(call.Int(0));
-  if (name[4] == 'I')
+  if (call.Name()[4] == 'I')
     light->StartFadeIn(call.Float(1));
   else
     call.world.SetObjFade(light, call.Float(1), false);
@@ -74,104 +53,89 @@ ScriptArgument FadeLight(GameCtrl& game, const char* name, ScriptArgument* argum
 
 // "FadeOutWorld" (direction, [seconds = 0.5]): 0 darkens the view, any other value brings it
 // back; 0 seconds at once.
-ScriptArgument FadeOutWorld(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  call.world.SetViewFade(call.Int(0) == 0, count >= 2 ? call.Float(1) : 0.5f);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+ScriptArgument FadeOutWorld(const ScriptCall& call) {
+  call.world.SetViewFade(call.Int(0) == 0, call.Count() >= 2 ? call.Float(1) : 0.5f);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "EarthQuake" (x, y, [duration = 1], [strength = 1], [frequency = 1]): the camera shakes,
 // the less the farther its target is from the point.
-ScriptArgument EarthQuake(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
-  auto value = [&](int i) { return count > i ? call.Float(i) : 1.0f; };
+ScriptArgument EarthQuake(const ScriptCall& call) {
+  call.Relay(nullptr, 1, 1);
+  auto value = [&](int i) { return call.Count() > i ? call.Float(i) : 1.0f; };
   call.world.AddEarthQuake(value(2), value(3), value(4), call.Float(0), call.Float(1));
   return ScriptArgument();
 }
 
 // "AlignCameraToHero": the camera looks the way the main character faces.
-ScriptArgument AlignCameraToHero(GameCtrl& game, const char*, ScriptArgument*, int) {
-  game.AlignCameraToHero();
+ScriptArgument AlignCameraToHero(const ScriptCall& call) {
+  call.game.AlignCameraToHero();
   return ScriptArgument();
 }
 
 // The camera reads: its angle and pitch in degrees (the pitch from the horizontal), its
 // target's distance and height, the fields of view in radians.
-ScriptArgument GetCameraAngle(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.GetCameraYaw() * 57.29578f);
+ScriptArgument GetCameraAngle(const ScriptCall& call) {
+  return ScriptCall::FloatResult(call.game.GetCameraYaw() * 57.29578f);
 }
-ScriptArgument GetCameraPitch(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(90.0f - game.GetCameraPitch() * 57.29578f);
+ScriptArgument GetCameraPitch(const ScriptCall& call) {
+  return ScriptCall::FloatResult(90.0f - call.game.GetCameraPitch() * 57.29578f);
 }
-ScriptArgument GetCameraTargetDistance(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.GetCameraTargetDistance());
+ScriptArgument GetCameraTargetDistance(const ScriptCall& call) {
+  return ScriptCall::FloatResult(call.game.GetCameraTargetDistance());
 }
-ScriptArgument GetCameraTargetHeight(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.GetCameraTargetAndOffset().z);
+ScriptArgument GetCameraTargetHeight(const ScriptCall& call) {
+  return ScriptCall::FloatResult(call.game.GetCameraTargetAndOffset().z);
 }
-ScriptArgument GetFovVertical(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.engineSettings.fieldOfView);
+ScriptArgument GetFovVertical(const ScriptCall& call) {
+  return ScriptCall::FloatResult(call.game.engineSettings.fieldOfView);
 }
-ScriptArgument GetFovHorizontal(GameCtrl&, const char*, ScriptArgument*, int) {
-  return FloatResult(GetHorizontalFieldOfView());
+ScriptArgument GetFovHorizontal(const ScriptCall&) {
+  return ScriptCall::FloatResult(GetHorizontalFieldOfView());
 }
 
 // "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
 // level's post-render effect of that shader entry.
-ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument SwitchPostRenderEffect(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(0))) return ScriptArgument();
   const String shader = call.Str(0);
-  if (name[0] == 'E')
+  if (call.Name()[0] == 'E')
     call.world.EnablePostRenderEffect(shader.CStr());
   else
     call.world.DisablePostRenderEffect(shader.CStr());
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "CoverMap" ([x1, y1, x2, y2]): the automap is covered again, whole or in the tile rectangle.
-ScriptArgument CoverMap(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 0 && count != 4) {
+ScriptArgument CoverMap(const ScriptCall& call) {
+  if (call.Count() != 0 && call.Count() != 4) {
     call.InvalidArguments();
     return ScriptArgument();
   }
   const int rect[4] = {call.Int(0), call.Int(1), call.Int(2), call.Int(3)};
-  call.world.CoverMap(count == 4 ? rect : nullptr);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.world.CoverMap(call.Count() == 4 ? rect : nullptr);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "AdjustVisibility": the fog of war of floor and walls is worked out again now.
-ScriptArgument AdjustVisibility(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  game.GetWorld().RecalcVisibility();
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+ScriptArgument AdjustVisibility(const ScriptCall& call) {
+  call.game.GetWorld().RecalcVisibility();
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "GetPointPosition": the floor point under the mouse into fTmp[0..2]; 1, or 0 without one.
-ScriptArgument GetPointPosition(GameCtrl& game, const char*, ScriptArgument*, int) {
+ScriptArgument GetPointPosition(const ScriptCall& call) {
   ScriptArgument result;
   Vec3 point;
-  if (!game.GetMouseWorldPos(point, 0.0f)) {
+  if (!call.game.GetMouseWorldPos(point, 0.0f)) {
     result.SetInt(0);
     return result;
   }
-  float* fTmp = game.GetScriptVariables().fTmp;
+  float* fTmp = call.game.GetScriptVariables().fTmp;
   fTmp[0] = point.x;
   fTmp[1] = point.y;
   fTmp[2] = point.z;
@@ -181,10 +145,9 @@ ScriptArgument GetPointPosition(GameCtrl& game, const char*, ScriptArgument*, in
 
 // "GetEffectDuration" (effect): how long the longest part of the effect definition lasts; Int 0
 // for an effect with a part that lasts until it is removed, and for an unknown name.
-ScriptArgument GetEffectDuration(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument GetEffectDuration(const ScriptCall& call) {
   ScriptArgument result;
-  if (count < 1 || !call.IsString(0)) {
+  if (call.Count() < 1 || !call.IsString(0)) {
     call.InvalidArguments();
     return result;
   }
@@ -192,7 +155,7 @@ ScriptArgument GetEffectDuration(GameCtrl& game, const char* name, ScriptArgumen
   VisualEffect* effect = call.world.FindEffectDefinition(effectName.CStr());
   result.SetInt(0);
   if (!effect) {
-    game.ScriptError("Effect '%s' not found", effectName.CStr());
+    call.game.ScriptError("Effect '%s' not found", effectName.CStr());
     return result;
   }
   double longest = 0.0;
@@ -210,64 +173,48 @@ ScriptArgument GetEffectDuration(GameCtrl& game, const char* name, ScriptArgumen
 
 // "DisableInput", "EnableInput" ([type = 0]): 0 the players' input controllers, 1 the AI's;
 // disables count, so each disable wants its enable.
-ScriptArgument SwitchInput(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+ScriptArgument SwitchInput(const ScriptCall& call) {
   const int type = call.Int(0);
   if (type != 0 && type != 1) {
-    game.ScriptError("Invalid input type:%i", type);
+    call.game.ScriptError("Invalid input type:%i", type);
     return ScriptArgument();
   }
   // Controller kinds: 1 the players', 3 the AI's.
   const int kind = type == 0 ? 1 : 3;
-  if (name[0] == 'D')
-    game.DisableInputType(kind);
+  if (call.Name()[0] == 'D')
+    call.game.DisableInputType(kind);
   else
-    game.EnableInputType(kind);
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+    call.game.EnableInputType(kind);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
 // "AllowXMove" ([allow = 1]): switches the debug key actions.
-ScriptArgument AllowXMove(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  game.engineSettings.allowXMove = count < 1 || call.Int(0) != 0;
+ScriptArgument AllowXMove(const ScriptCall& call) {
+  call.game.engineSettings.allowXMove = call.Count() < 1 || call.Int(0) != 0;
   return ScriptArgument();
 }
 
 // "CloseGui": the game's open windows close.
-ScriptArgument CloseGui(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  if (count != 0) {
-    ScriptCall(game, name, arguments, count).InvalidArguments();
-    return ScriptArgument();
-  }
-  game.CloseGuis(0);
+ScriptArgument CloseGui(const ScriptCall& call) {
+  call.game.CloseGuis(0);
   return ScriptArgument();
 }
 
 // "AddToSelectMenu" (text, ...): one line of every argument printed one after the other.
-ScriptArgument AddToSelectMenu(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument AddToSelectMenu(const ScriptCall& call) {
   const std::string text = call.Text(0);
-  game.AddToSelectMenu(text.c_str());
+  call.game.AddToSelectMenu(text.c_str());
   return ScriptArgument();
 }
 
-ScriptArgument CloseSelectMenu(GameCtrl& game, const char*, ScriptArgument*, int) {
-  game.CloseSelectMenu();
+ScriptArgument CloseSelectMenu(const ScriptCall& call) {
+  call.game.CloseSelectMenu();
   return ScriptArgument();
 }
 
 // "CopyToClipboard" (text, ...): the printed arguments become the clipboard's text.
-ScriptArgument CopyToClipboard(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument CopyToClipboard(const ScriptCall& call) {
   const std::string text = call.Text(0);
   wString wide;
   Utf8ToWide(text.c_str(), wide);
@@ -276,31 +223,27 @@ ScriptArgument CopyToClipboard(GameCtrl& game, const char* name, ScriptArgument*
 }
 
 // "CountDown" (seconds, script): the level countdown, which runs the script at its end.
-ScriptArgument CountDown(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(1)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
+ScriptArgument CountDown(const ScriptCall& call) {
+  if (call.Refuse(!call.IsString(1))) return ScriptArgument();
   const String script = call.Str(1);
   call.world.StartCountDown(call.Float(0), script.CStr());
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  call.Relay(nullptr, 1, 1);
   return ScriptArgument();
 }
 
-ScriptArgument GetCountDown(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.countdownRemaining);
+ScriptArgument GetCountDown(const ScriptCall& call) {
+  return ScriptCall::FloatResult(call.game.countdownRemaining);
 }
 
 const ScriptFunctionEntry kRows[] = {
-    {"FadeIn", FadeElement},
-    {"FadeOut", FadeElement},
-    {"FadeInWall", FadeWall},
-    {"FadeOutWall", FadeWall},
-    {"FadeInLight", FadeLight},
-    {"FadeOutLight", FadeLight},
-    {"FadeOutWorld", FadeOutWorld},
-    {"EarthQuake", EarthQuake},
+    {"FadeIn", FadeElement, 2, 2},
+    {"FadeOut", FadeElement, 2, 2},
+    {"FadeInWall", FadeWall, 2, 2},
+    {"FadeOutWall", FadeWall, 2, 2},
+    {"FadeInLight", FadeLight, 2, 2},
+    {"FadeOutLight", FadeLight, 2, 2},
+    {"FadeOutWorld", FadeOutWorld, 1, -1},
+    {"EarthQuake", EarthQuake, 2, -1},
     {"AlignCameraToHero", AlignCameraToHero},
     {"GetCameraAngle", GetCameraAngle},
     {"GetCameraPitch", GetCameraPitch},
@@ -308,8 +251,8 @@ const ScriptFunctionEntry kRows[] = {
     {"GetCameraTargetHeight", GetCameraTargetHeight},
     {"GetFOV_ver", GetFovVertical},
     {"GetFOV_hor", GetFovHorizontal},
-    {"EnablePostRenderEffect", SwitchPostRenderEffect},
-    {"DisablePostRenderEffect", SwitchPostRenderEffect},
+    {"EnablePostRenderEffect", SwitchPostRenderEffect, 1, 1},
+    {"DisablePostRenderEffect", SwitchPostRenderEffect, 1, 1},
     {"CoverMap", CoverMap},
     {"AdjustVisibility", AdjustVisibility},
     {"GetPointPosition", GetPointPosition},
@@ -317,11 +260,11 @@ const ScriptFunctionEntry kRows[] = {
     {"DisableInput", SwitchInput},
     {"EnableInput", SwitchInput},
     {"AllowXMove", AllowXMove},
-    {"CloseGui", CloseGui},
-    {"AddToSelectMenu", AddToSelectMenu},
+    {"CloseGui", CloseGui, 0, 0},
+    {"AddToSelectMenu", AddToSelectMenu, 1, -1},
     {"CloseSelectMenu", CloseSelectMenu},
-    {"CopyToClipboard", CopyToClipboard},
-    {"CountDown", CountDown},
+    {"CopyToClipboard", CopyToClipboard, 1, -1},
+    {"CountDown", CountDown, 2, -1},
     {"GetCountDown", GetCountDown},
 };
 

@@ -55,7 +55,7 @@ bool IsMessageFunction(const char* name) {
 
 // The target of an AI entry named by a text: a target keyword goes into both target fields;
 // otherwise the element of that worldID ("Hero" the main character), reported when none has it.
-WorldElem* TextTarget(ScriptCall& call, const String& text, KI_StratEntry& entry) {
+WorldElem* TextTarget(const ScriptCall& call, const String& text, KI_StratEntry& entry) {
   const int keyword = ParseTargetName(text.CStr());
   if (keyword >= 0) {
     entry.target = entry.positionTarget = keyword;
