@@ -484,6 +484,14 @@ TEST_F(VideoPlayerTest, TheVideosOwnSoundPlaysPausesMovesAndStopsWithThePicture)
   ASSERT_EQ(player.Run(), 1);
   EXPECT_EQ(device.calls, "play sequences\\clip.wmv\n");
   EXPECT_NEAR(device.playedFrom, 0.5f, 0.2f);
+  // A looped video that ends starts its sound again from the beginning.
+  player.SetLoop(true);
+  player.SetPosition(player.GetDuration() - 0.1, false);
+  device.calls.clear();
+  for (int i = 0; i < 100 && device.calls.empty(); ++i) player.WaitForFrame();
+  EXPECT_EQ(device.calls, "stop sequences\\clip.wmv 7\nplay sequences\\clip.wmv\n");
+  EXPECT_LT(device.playedFrom, 0.3f);
+  player.SetLoop(false);
   device.calls.clear();
   player.Stop();
   EXPECT_EQ(device.calls, "stop sequences\\clip.wmv 7\n");
