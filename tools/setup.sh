@@ -9,7 +9,7 @@ packages=(
   liblzma-dev libsqlite3-dev sqlite3
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0
   libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   liblua5.4-dev valgrind
   xvfb x11-apps imagemagick xdotool python3
 )

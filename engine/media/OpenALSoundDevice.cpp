@@ -235,6 +235,28 @@ bool OpenALSoundDevice::loadStream(const char* name, const char* fileName) {
   return true;
 }
 
+bool OpenALSoundDevice::loadSoundTrack(const char* name, std::unique_ptr<VideoDecoder> track) {
+  if (!track) return false;
+  if (isLoaded(name)) {
+    Warning("loadStream: '%s' was already loaded.", name);
+    return true;
+  }
+  const double length = track->GetSoundLength();
+  auto stream = std::make_unique<VideoSoundTrackInfo>(std::move(track));
+  unsigned int buffers[2] = {0, 0};
+  alGenBuffers(2, buffers);
+  if (CheckALError("loadSoundTrack", "alGenBuffers") != 0) return false;
+  LockObject lock("loadStream", LogLock());
+  auto record = std::make_unique<SoundBufferInfo>();
+  record->buffers = {buffers[0], buffers[1]};
+  record->length = length > 0.0 ? length : 0.0;
+  record->stream = stream.release();
+  record->duplicateLimit = 1;
+  sounds[name] = record.release();
+  if (logging >= 1) WriteLog("loaded stream '%s', the video's sound track", name);
+  return true;
+}
+
 void OpenALSoundDevice::unloadResource(const char* name) {
   LockObject lock("inload", LogLock());
   auto found = duplicates.find(name);

@@ -51,6 +51,7 @@ class OpenALSoundDevice : public SoundDevice {
   bool isInitialized() override { return device != nullptr; }
   bool load(const char* name, const char* fileName, int maxDuplicates) override;
   bool loadStream(const char* name, const char* fileName) override;
+  bool loadSoundTrack(const char* name, std::unique_ptr<VideoDecoder> track) override;
   void unloadResource(const char* name) override;
   void unload() override;
   int play(const char* name, bool loop, float start, float volume, float pitch, bool autoUnload,

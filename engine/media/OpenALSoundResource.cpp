@@ -122,6 +122,24 @@ OggInfo::~OggInfo() {
   file = nullptr;
 }
 
+long OggInfo::Read(char* data, int bytes) {
+  int section = 0;
+  return ov_read(&decoder, data, bytes, 0, 2, 1, &section);
+}
+void OggInfo::Rewind() { ov_pcm_seek(&decoder, startPosition); }
+double OggInfo::Tell() { return ov_time_tell(&decoder); }
+void OggInfo::SeekTime(double seconds) { ov_time_seek(&decoder, seconds); }
+int OggInfo::Rate() { return info ? int(info->rate) : 0; }
+
+VideoSoundTrackInfo::VideoSoundTrackInfo(std::unique_ptr<VideoDecoder> soundTrack) : track(std::move(soundTrack)) {
+  format = track->GetSoundChannels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
+long VideoSoundTrackInfo::Read(char* data, int bytes) { return track->ReadSound(data, bytes); }
+void VideoSoundTrackInfo::Rewind() { track->SeekSound(0.0); }
+double VideoSoundTrackInfo::Tell() { return track->TellSound(); }
+void VideoSoundTrackInfo::SeekTime(double seconds) { track->SeekSound(seconds < 0.0 ? 0.0 : seconds); }
+int VideoSoundTrackInfo::Rate() { return track->GetSoundRate(); }
+
 // --- loaders -------------------------------------------------------------------------------
 
 unsigned int loadWav(SoundDevice& device, const char* fileName) {
@@ -396,9 +414,8 @@ OpenALSoundStreamResource::~OpenALSoundStreamResource() {
 
 int OpenALSoundStreamResource::ReadChunk(char* data) {
   int size = 0;
-  int section = 0;
   while (size < kChunkBytes) {
-    const long n = ov_read(&oggStream->decoder, data + size, kChunkBytes - size, 0, 2, 1, &section);
+    const long n = oggStream->Read(data + size, kChunkBytes - size);
     if (n > 0) size += int(n);
     else if (n == 0) break;
     else Error("error while streaming file");
@@ -413,14 +430,14 @@ bool OpenALSoundStreamResource::stream(unsigned int buffer) {
       state = kStopped;
       return false;
     }
-    ov_pcm_seek(&oggStream->decoder, oggStream->startPosition);
+    oggStream->Rewind();
     size = ReadChunk(chunk);
     if (size == 0) {
       state = kStopped;
       return false;
     }
   }
-  alBufferData(buffer, oggStream->format, chunk, size, ALsizei(oggStream->info->rate));
+  alBufferData(buffer, oggStream->format, chunk, size, ALsizei(oggStream->Rate()));
   CheckALError("stream", "alBufferData");
   return true;
 }
@@ -447,7 +464,7 @@ void OpenALSoundStreamResource::play(float newVolume, float newPitch) {
   }
   setVolume(newVolume);
   setPitch(newPitch);
-  playStart = float(ov_time_tell(&oggStream->decoder));
+  playStart = float(oggStream->Tell());
   if (filled == 0) return;
   alSourceQueueBuffers(source, filled, buffers);
   CheckALError("play", "alSourceQueueBuffers");
@@ -517,7 +534,7 @@ void OpenALSoundStreamResource::setLoop(bool newLoop) { loop = newLoop; }
 
 void OpenALSoundStreamResource::setStartPosition(float position) {
   startPosition = position;
-  ov_time_seek(&oggStream->decoder, double(position));
+  oggStream->SeekTime(double(position));
 }
 
 void OpenALSoundStreamResource::setPan(float newPan) {
@@ -530,12 +547,12 @@ float OpenALSoundStreamResource::getPosition() {
   ALfloat offset = 0.0f;
   alGetSourcef(source, AL_SEC_OFFSET, &offset);
   CheckALError("getPosition", "alGetSourcef(AL_SEC_OFFSET)");
-  return float(ov_time_tell(&oggStream->decoder)) - playStart + offset + startPosition;
+  return float(oggStream->Tell()) - playStart + offset + startPosition;
 }
 
 void OpenALSoundStreamResource::setPosition(float position) {
   ALfloat offset = 0.0f;
   alGetSourcef(source, AL_SEC_OFFSET, &offset);
   CheckALError("getPosition", "alGetSourcef(AL_SEC_OFFSET)");
-  ov_time_seek(&oggStream->decoder, double(position + playStart - offset));
+  oggStream->SeekTime(double(position + playStart - offset));
 }

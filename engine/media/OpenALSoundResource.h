@@ -10,8 +10,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "engine/media/SoundDevice.h"
+#include "engine/media/VideoDecoder.h"
 
 // Opens the Ogg Vorbis decoder on an open stdio file with stdio callbacks; on success the
 // decoder owns the file (ov_clear closes it), on failure the caller still does. Returns the
@@ -28,12 +30,34 @@ class OggInfo {
   OggInfo(const OggInfo&) = delete;
   OggInfo& operator=(const OggInfo&) = delete;
 
+  // What the stream reads through: up to bytes of 16-bit samples (0 at the end, below 0 on a
+  // decoder error), back to the start, the time of the next sample, a seek, the sample rate.
+  virtual long Read(char* data, int bytes);
+  virtual void Rewind();
+  virtual double Tell();
+  virtual void SeekTime(double seconds);
+  virtual int Rate();
+
   std::FILE* file = nullptr;  // null while closed
   OggVorbis_File decoder{};
   bool decoderOpen = false;
   vorbis_info* info = nullptr;  // channels and rate of the current logical stream
   int format = 0;               // AL_FORMAT_MONO16 or AL_FORMAT_STEREO16
   ogg_int64_t startPosition = 0;  // PCM position right after opening; looping rewinds here
+};
+
+// A video's own sound track, read through the video decoder opened on its sound.
+class VideoSoundTrackInfo : public OggInfo {
+ public:
+  explicit VideoSoundTrackInfo(std::unique_ptr<VideoDecoder> track);
+  long Read(char* data, int bytes) override;
+  void Rewind() override;
+  double Tell() override;
+  void SeekTime(double seconds) override;
+  int Rate() override;
+
+ private:
+  std::unique_ptr<VideoDecoder> track;
 };
 
 // The loaders report through the device's Warning and error checks. Each returns the buffer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/media/SoundManager.h"
 #include "platform/fs/PathResolver.h"
 #include "platform/win32/SystemInfo.h"
 
@@ -38,7 +40,66 @@ RVM_VideoPlayerBase::~RVM_VideoPlayerBase() {
   if (g_PlayerCount > 0 && --g_PlayerCount == 0) ComUninitialize();
 }
 
+float VolumeGain(int hundredthsOfDecibel) {
+  if (hundredthsOfDecibel <= -10000) return 0.0f;
+  return float(std::pow(10.0, double(hundredthsOfDecibel) / 2000.0));
+}
+
+void RVM_VideoPlayerBase::LoadOwnSound(const std::string& path) {
+  SoundManager* sound = SoundManager::Instance();
+  if (sound->deviceKind == 0 || !sound->device) return;
+  std::unique_ptr<VideoDecoder> track = CreateVideoDecoder();
+  std::string reason;
+  if (!track) return;
+  if (!track->OpenSoundTrack(path.c_str(), reason)) {
+    // A broken track leaves the picture playing, silent.
+    if (!reason.empty()) Warning("Video '%s' plays without its sound track: %s", fileName.CStr(), reason.c_str());
+    return;
+  }
+  if (sound->device->loadSoundTrack(fileName.CStr(), std::move(track))) ownSoundName = fileName;
+}
+
+bool RVM_VideoPlayerBase::OwnSoundLives() {
+  if (ownSoundName.IsEmpty() || ownSoundDuplicate < 0) return false;
+  // A sound that has played out is deleted by the device in time; its id is then no longer
+  // asked about (which would warn).
+  if (SoundManager::Instance()->device->isPlaying(ownSoundName.CStr(), ownSoundDuplicate)) return true;
+  ownSoundDuplicate = -1;
+  return false;
+}
+
+void RVM_VideoPlayerBase::PlayOwnSound() {
+  if (ownSoundName.IsEmpty()) return;
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (OwnSoundLives()) {
+    if (device->isPaused(ownSoundName.CStr(), ownSoundDuplicate)) {
+      device->unpause(ownSoundName.CStr(), ownSoundDuplicate);
+      return;
+    }
+    device->stop(ownSoundName.CStr(), ownSoundDuplicate);
+  }
+  const double position = std::max(0.0, GetPosition());
+  ownSoundDuplicate =
+      device->play(ownSoundName.CStr(), false, float(position), VolumeGain(ownVolume), 1.0f, false, false);
+}
+
+void RVM_VideoPlayerBase::StopOwnSound() {
+  if (OwnSoundLives())
+    SoundManager::Instance()->device->stop(ownSoundName.CStr(), ownSoundDuplicate);
+  ownSoundDuplicate = -1;
+}
+
+void RVM_VideoPlayerBase::UnloadOwnSound() {
+  StopOwnSound();
+  if (!ownSoundName.IsEmpty()) {
+    SoundDevice* device = SoundManager::Instance()->device;
+    if (device->isLoaded(ownSoundName.CStr())) device->unloadResource(ownSoundName.CStr());
+  }
+  ownSoundName = "";
+}
+
 void RVM_VideoPlayerBase::CloseDecoder() {
+  UnloadOwnSound();
   if (decodeThread.joinable()) {
     {
       std::lock_guard<std::mutex> lock(stateMutex);
@@ -69,6 +130,7 @@ int RVM_VideoPlayerBase::Run() {
   paused = false;
   running = true;
   SetClockRunning(true);
+  PlayOwnSound();
   return 1;
 }
 
@@ -76,11 +138,14 @@ void RVM_VideoPlayerBase::Pause() {
   paused = true;
   running = false;
   SetClockRunning(false);
+  if (OwnSoundLives())
+    SoundManager::Instance()->device->pause(ownSoundName.CStr(), ownSoundDuplicate);
 }
 
 void RVM_VideoPlayerBase::Stop() {
   running = false;
   SetClockRunning(false);
+  StopOwnSound();
 }
 
 void RVM_VideoPlayerBase::SetClockRunning(bool run) {
@@ -113,6 +178,8 @@ void RVM_VideoPlayerBase::ProcessEvents() {
 
 void RVM_VideoPlayerBase::SetVolume(float volume) {
   ownVolume = volume <= 0.0f ? -10000 : int((1.0f - std::min(volume, 1.0f)) * -3000.0f);
+  if (OwnSoundLives())
+    SoundManager::Instance()->device->setVolume(ownSoundName.CStr(), ownSoundDuplicate, VolumeGain(ownVolume));
 }
 
 void RVM_VideoPlayerBase::SetLoop(bool newLoop) { loop = newLoop; }
@@ -129,6 +196,12 @@ int RVM_VideoPlayerBase::SetPosition(double seconds, bool relative) {
     atEnd = false;
   }
   stateChanged.notify_all();
+  // The sound starts again from the new position: at once while the video runs, else at the
+  // next Run.
+  if (!ownSoundName.IsEmpty() && ownSoundDuplicate >= 0) {
+    StopOwnSound();
+    if (running) PlayOwnSound();
+  }
   return 1;
 }
 
@@ -192,6 +265,7 @@ int RVM_VideoPlayerBase::OpenFile(const char* name, int preReadMegabytes) {
   if (videoWidth == 800 && videoHeight == 608) videoHeight = 600;
   graphOpen = true;
   WriteGraphLog(("opened, " + std::to_string(videoWidth) + " x " + std::to_string(videoHeight)).c_str());
+  LoadOwnSound(path);
   RVM_TexVideoPlayerAllocaterPresenter* presenter = AttachPresenter();
   decodeThread = std::thread([this, presenter] { DecodeLoop(presenter); });
   return 1;

@@ -1,7 +1,9 @@
 #pragma once
 // The video player base: decodes one video file on a thread of its own (the decoder of
 // VideoDecoder.h), with run, pause, stop, looping, position and volume, and a clock of the
-// video's time that runs while the player runs. The texture player below hands each decoded
+// video's time that runs while the player runs. The video's own sound track plays as a stream
+// of the sound manager's OpenAL device, started from the video's position and paused, stopped
+// and moved with it. The texture player below hands each decoded
 // picture over to the game thread, which copies it into a texture of the graphics layer.
 
 #include <condition_variable>
@@ -60,9 +62,13 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   int GetVideoHeight() const { return videoHeight; }
   const String& GetFileName() const { return fileName; }
   bool HasGraphLog() const { return logFile != nullptr; }
-  // The video's own sound level in hundredths of a decibel (0 full, -10,000 silent). The
-  // game's videos carry their sound in a track beside them, so nothing plays at this level.
+  // The video's own sound level in hundredths of a decibel (0 full, -10,000 silent).
   int GetOwnVolume() const { return ownVolume; }
+  // The sound device's name of the video's own sound track, empty when none plays with it
+  // (a silent video, a track that does not decode, or no OpenAL device).
+  const String& GetOwnSoundName() const { return ownSoundName; }
+  // The device's duplicate of that track while it plays or is paused, -1 otherwise.
+  int GetOwnSoundDuplicate() const { return ownSoundDuplicate; }
 
  protected:
   // Makes the presenter that takes the decoded pictures (the texture player's); null: the
@@ -70,6 +76,14 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   virtual RVM_TexVideoPlayerAllocaterPresenter* AttachPresenter() { return nullptr; }
   // Ends the decoding thread and closes the decoder.
   void CloseDecoder();
+  // The video's own sound track through the sound manager's device: loaded by OpenFile,
+  // played from the video's position by Run, paused, stopped and moved with the video.
+  void LoadOwnSound(const std::string& path);
+  void PlayOwnSound();
+  void StopOwnSound();
+  // Whether the duplicate still exists on the device; forgets it (-1) when not.
+  bool OwnSoundLives();
+  void UnloadOwnSound();
 
   bool graphOpen = false;
   std::FILE* logFile = nullptr;
@@ -82,6 +96,8 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   bool paused = false;
   bool running = false;
   int ownVolume = 0;
+  String ownSoundName;
+  int ownSoundDuplicate = -1;
 
  private:
   void DecodeLoop(RVM_TexVideoPlayerAllocaterPresenter* presenter);
@@ -102,6 +118,10 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   bool atEnd = false;
   bool completeEvent = false;
 };
+
+// The linear gain of a level in hundredths of a decibel: 10^(level / 2,000); -10,000 and below
+// are silence (0).
+float VolumeGain(int hundredthsOfDecibel);
 
 // Reads the first megabytes of a file once, so that the system's file cache holds the start
 // of a video before it plays.

@@ -5,10 +5,12 @@
 // NoSoundDevice is the silent device: it accepts everything and plays nothing.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/Error.h"
 #include "core/SmartPtr.h"
+#include "engine/media/VideoDecoder.h"
 
 // Orders sound names: with the flag set (the default) character by character after toupper,
 // a shorter name that is a prefix of a longer one first; with it clear, bytewise.
@@ -103,6 +105,10 @@ class SoundDevice : public SoundErrorClass {
   virtual bool isInitialized() = 0;
   virtual bool load(const char* name, const char* fileName, int maxDuplicates) = 0;
   virtual bool loadStream(const char* name, const char* fileName) = 0;
+  // Loads a video's own sound track as a stream under the name: the decoder, opened on the
+  // track (VideoDecoder::OpenSoundTrack), is the stream's from then on. False when this device
+  // plays no such stream.
+  virtual bool loadSoundTrack(const char* /*name*/, std::unique_ptr<VideoDecoder> /*track*/) { return false; }
   virtual void unloadResource(const char* name) = 0;
   virtual void unload() = 0;
   // Returns the new duplicate's id, -1 when nothing plays.

@@ -44,6 +44,13 @@ class ModuleDecoder final : public VideoDecoder {
   double GetDuration() const override { return decoder->GetDuration(); }
   bool NextFrame(std::vector<uint32_t>& pixels, double& time) override { return decoder->NextFrame(pixels, time); }
   bool Seek(double seconds) override { return decoder->Seek(seconds); }
+  bool OpenSoundTrack(const char* path, std::string& error) override { return decoder->OpenSoundTrack(path, error); }
+  int GetSoundChannels() const override { return decoder->GetSoundChannels(); }
+  int GetSoundRate() const override { return decoder->GetSoundRate(); }
+  double GetSoundLength() const override { return decoder->GetSoundLength(); }
+  int ReadSound(char* data, int bytes) override { return decoder->ReadSound(data, bytes); }
+  bool SeekSound(double seconds) override { return decoder->SeekSound(seconds); }
+  double TellSound() const override { return decoder->TellSound(); }
 
  private:
   std::unique_ptr<VideoDecoder> decoder;

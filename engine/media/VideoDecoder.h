@@ -24,6 +24,25 @@ class VideoDecoder {
   // The next picture is the one shown at the time (the first at or after it); false when
   // the file cannot seek.
   virtual bool Seek(double seconds) = 0;
+
+  // The video's own sound track: a decoder opens either for the pictures (Open) or for the
+  // sound (OpenSoundTrack), each on a file of its own, so the sound device reads the track at
+  // its own pace. The sound comes as interleaved 16-bit samples, one or two channels.
+  // False without a track (error empty) or when the track cannot be decoded (error says why).
+  virtual bool OpenSoundTrack(const char* /*path*/, std::string& error) {
+    error.clear();
+    return false;
+  }
+  virtual int GetSoundChannels() const { return 0; }
+  virtual int GetSoundRate() const { return 0; }
+  // Seconds; 0 when the file does not tell.
+  virtual double GetSoundLength() const { return 0.0; }
+  // Up to bytes of samples (whole sample frames) into data; 0 at the end of the track.
+  virtual int ReadSound(char* /*data*/, int /*bytes*/) { return 0; }
+  // The next sample read is the one at the time; false when the file cannot seek.
+  virtual bool SeekSound(double /*seconds*/) { return false; }
+  // The time of the next sample read.
+  virtual double TellSound() const { return 0.0; }
 };
 
 using VideoDecoderFactory = std::unique_ptr<VideoDecoder> (*)();

@@ -2,6 +2,8 @@
 # The game heard: the real client runs headless on the demo data with OpenAL Soft's "wave"
 # output, which writes everything the client plays into a WAV file, and the samples are looked
 # at where each sound must sound (the log's times place them in the file):
+#  0. the intro video: its own sound track (inside the video file; no track lies beside it)
+#     sounds while it plays;
 #  1. the start menu: nothing sounds before the menu level, its music sounds without a gap once
 #     it has loaded;
 #  2. a new game in the village, the music and the sound effects turned down: nothing sounds
@@ -88,7 +90,8 @@ play() {
 # Checks the WAV file's loudness in windows of the given length between two times (seconds of
 # the log). The file's end is where the log says the sound manager closed, which places its
 # first sample. Kinds: "silent" (every window quiet), "steady" (every window sounds),
-# "bursts:<n>" (at least n separate bursts with quiet windows between them).
+# "bursts:<n>" (at least n separate bursts with quiet windows between them), "tone:<hz>" (every
+# window sounds, and the first channel's rising zero crossings give that frequency within 2 %).
 check() {
   local name=$1 kind=$2 from=$3 to=$4 window=$5
   local end
@@ -144,6 +147,20 @@ sounding = [v > threshold for v in levels]
 shown = " ".join(f"{v:.4f}" for v in levels)
 if kind == "silent" and any(sounding):
     sys.exit(f"{path}: sound between {start:.2f} s and {stop:.2f} s where none should be: {shown}")
+if kind.startswith("tone:"):
+    wanted = float(kind[5:])
+    a, b = max(0, int((start - origin) * rate)), min(count, int((stop - origin) * rate))
+    first = None
+    crossings = 0
+    for i in range(a + 1, b):
+        if samples[(i - 1) * channels] < 0.0 <= samples[i * channels]:
+            if first is None:
+                first = i
+            last, crossings = i, crossings + 1
+    heard = (crossings - 1) * rate / (last - first) if crossings > 1 else 0.0
+    if not all(sounding) or abs(heard - wanted) > wanted * 0.02:
+        sys.exit(f"{path}: between {start:.2f} s and {stop:.2f} s a tone of {heard:.1f} Hz, "
+                 f"expected {wanted:.0f} Hz: {shown}")
 if kind == "steady" and not all(sounding):
     sys.exit(f"{path}: a gap between {start:.2f} s and {stop:.2f} s: {shown}")
 if kind.startswith("bursts:"):
@@ -158,10 +175,18 @@ PYTHON
 # Sums of seconds.
 add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 
-# 0. The intro video's sound track, beside the video, while the video plays.
+# 0. The intro video's own sound track, while the video plays: the sound comes from the video
+# file itself, so no track may lie beside it.
+for track in sequences/Seq1_Intro.ogg sequences/en/Seq1_Intro.ogg; do
+  if [ -e "$data/$track" ]; then
+    echo "$data/$track lies beside the intro: the intro's own sound track would not be heard"
+    exit 1
+  fi
+done
 play intro "PlayVideo: sequences" "sleep 3"
 video=$(log_time "PlayVideo: sequences" "$run/intro.log")
-check intro steady "$(add "$video" 0.5)" "$(add "$video" 2.5)" 0.25
+# The intro's track is a 440 Hz tone (tools/videogen).
+check intro tone:440 "$(add "$video" 0.5)" "$(add "$video" 2.5)" 0.25
 
 # 1. The start menu's music (the intro left out, as each of the following runs leaves it).
 play menu "Light map calculated" "sleep 4" DisableVideos=1

@@ -1,7 +1,7 @@
 // soundgen <data folder>: writes the demo game's sounds below the folder, all at 22,050
 // samples a second: the short effects as PCM ".wav" files written directly (the chest's lid,
 // a button's click and tick, the footstep, the sword's hit in stereo, the fire bolt in 8
-// bits), the ambient loop, the music, the elder's speech line and the intro video's sound track as Ogg Vorbis through
+// bits), the ambient loop, the music and the elder's speech line as Ogg Vorbis through
 // libvorbisenc. Every sound is drawn from a few tones and a fixed hash for its noise, and the
 // encoder has no randomness of its own, so the output is the same on every run.
 
@@ -225,23 +225,6 @@ Sound Speech(double length, double pitch, uint32_t seed) {
   return sound;
 }
 
-// The intro video's sound track: a swell of a low chord with a bell at its height.
-Sound IntroTrack() {
-  Sound sound;
-  sound.channels = 2;
-  const double length = 5.0;
-  const int frames = int(length * kRate);
-  for (int n = 0; n < frames; ++n) {
-    const double t = double(n) / kRate;
-    const double swell = std::sin(kPi * t / length);
-    const double chord = (Tone(Note(-12), t) + Tone(Note(-5), t) + Tone(Note(0), t) + Tone(Note(4), t)) * 0.12 * swell;
-    const double bell = Tone(Note(19), t) * Pluck(t - 2.0, 0.005, 0.8) * 0.25;
-    sound.samples.push_back(chord + bell * 0.8);
-    sound.samples.push_back(chord + bell * 0.4);
-  }
-  return sound;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,7 +259,6 @@ int main(int argc, char** argv) {
                 104)},
       {at("lang/en/speech/subtitles/elder/elder_well.ogg"),
        WriteOgg(at("lang/en/speech/subtitles/elder/elder_well.ogg"), Speech(1.6, 105.0, 11u), 105)},
-      {at("sequences/Seq1_Intro.ogg"), WriteOgg(at("sequences/Seq1_Intro.ogg"), IntroTrack(), 106)},
   };
   int failed = 0;
   for (const Output& output : outputs) {

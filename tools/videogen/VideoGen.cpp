@@ -1,13 +1,16 @@
 // videogen <data folder>: writes the demo game's videos and the pictures of its exit slide
 // show below the folder: sequences/Seq1_Intro.wmv (the intro, four seconds),
 // sequences/credits.wmv (the credits, three seconds), both 320 x 240 pixels at 25 pictures a
-// second in Windows Media Video 8 in an ASF file, and graphics/slides/exit_1.png to
-// exit_3.png (320 x 240). Every picture is drawn from its number alone and the encoders run
-// bit-exact on one thread, so the output is the same on every run.
+// second in Windows Media Video 8 in an ASF file, the intro with its sound track inside (a
+// 440 Hz tone, mono, 22,050 samples a second in Windows Media Audio 2), and
+// graphics/slides/exit_1.png to exit_3.png (320 x 240). Every picture and sample is made from
+// its number alone and the encoders run bit-exact on one thread, so the output is the same on
+// every run.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -37,6 +40,10 @@ struct Rgb {
 };
 using Picture = std::vector<Rgb>;
 using Painter = std::function<void(Picture&, int frame)>;
+// The sound track's sample (-1 to 1) at the time in seconds.
+using Voice = std::function<double(double time)>;
+
+constexpr int kSoundRate = 22050;
 
 uint8_t Mix(int a, int b, double t) { return uint8_t(std::lround(a + (b - a) * t)); }
 
@@ -72,6 +79,13 @@ void PaintIntro(Picture& p, int frame) {
   for (Rgb& c : p) c = Rgb{Mix(0, c.r, fade), Mix(0, c.g, fade), Mix(0, c.b, fade)};
 }
 
+// The intro's sound: a 440 Hz tone at a quarter of full scale, faded in and out over 20 ms
+// at its ends (four seconds, as the pictures).
+double IntroTone(double time) {
+  const double edge = std::clamp(std::min(time, 4.0 - time) / 0.02, 0.0, 1.0);
+  return 0.25 * edge * std::sin(2.0 * M_PI * 440.0 * time);
+}
+
 // The credits: three plain panels of colour, one a second, with a white frame.
 void PaintCredits(Picture& p, int frame) {
   static const Rgb panels[3] = {{120, 30, 30}, {30, 100, 40}, {30, 40, 120}};
@@ -95,8 +109,8 @@ bool Check(int result, const char* what, const std::string& file) {
   return false;
 }
 
-// Encodes the frames with the codec into the container format named by its short name.
-bool WriteVideo(const std::string& file, int frames, const Painter& paint) {
+// Encodes the frames (and, with a voice, a sound track of the same length) into an ASF file.
+bool WriteVideo(const std::string& file, int frames, const Painter& paint, const Voice& voice = nullptr) {
   AVFormatContext* format = nullptr;
   if (!Check(avformat_alloc_output_context2(&format, nullptr, "asf", file.c_str()), "the container", file)) return false;
   format->flags |= AVFMT_FLAG_BITEXACT;
@@ -121,6 +135,29 @@ bool WriteVideo(const std::string& file, int frames, const Painter& paint) {
   bool ok = Check(avcodec_open2(codec, encoder, nullptr), "the encoder", file) &&
             Check(avcodec_parameters_from_context(stream->codecpar, codec), "the stream", file);
   stream->time_base = codec->time_base;
+  AVStream* soundStream = nullptr;
+  AVCodecContext* sound = nullptr;
+  if (ok && voice) {
+    const AVCodec* soundEncoder = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
+    if (!soundEncoder) {
+      std::fprintf(stderr, "videogen: no WMA2 encoder in this FFmpeg\n");
+      ok = false;
+    } else {
+      soundStream = avformat_new_stream(format, nullptr);
+      sound = avcodec_alloc_context3(soundEncoder);
+      sound->sample_fmt = AV_SAMPLE_FMT_FLTP;
+      sound->sample_rate = kSoundRate;
+      av_channel_layout_default(&sound->ch_layout, 1);
+      sound->bit_rate = 64000;
+      sound->time_base = AVRational{1, kSoundRate};
+      sound->thread_count = 1;
+      sound->flags |= AV_CODEC_FLAG_BITEXACT;
+      if (format->oformat->flags & AVFMT_GLOBALHEADER) sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      ok = Check(avcodec_open2(sound, soundEncoder, nullptr), "the sound encoder", file) &&
+           Check(avcodec_parameters_from_context(soundStream->codecpar, sound), "the sound stream", file);
+      soundStream->time_base = sound->time_base;
+    }
+  }
   if (ok) ok = Check(avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE), "opening", file);
   AVDictionary* options = nullptr;
   av_dict_set(&options, "fflags", "bitexact", 0);
@@ -135,14 +172,42 @@ bool WriteVideo(const std::string& file, int frames, const Painter& paint) {
   frame->height = kHeight;
   if (ok) ok = Check(av_frame_get_buffer(frame, 0), "a picture", file);
   AVPacket* packet = av_packet_alloc();
-  auto drain = [&]() {
+  auto drainCodec = [&](AVCodecContext* from, AVStream* to) {
     while (ok) {
-      const int r = avcodec_receive_packet(codec, packet);
+      const int r = avcodec_receive_packet(from, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
       if (!Check(r, "encoding", file)) return;
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
+      av_packet_rescale_ts(packet, from->time_base, to->time_base);
+      packet->stream_index = to->index;
       ok = Check(av_interleaved_write_frame(format, packet), "writing", file);
+    }
+  };
+  auto drain = [&]() { drainCodec(codec, stream); };
+  // The sound in the encoder's frames, written up to the time of each picture so that the
+  // two streams interleave.
+  AVFrame* samples = nullptr;
+  int64_t soundAt = 0;
+  const int64_t soundEnd = int64_t(frames) * kSoundRate / kRate;
+  if (ok && sound) {
+    samples = av_frame_alloc();
+    samples->format = sound->sample_fmt;
+    samples->nb_samples = sound->frame_size > 0 ? sound->frame_size : 2048;
+    samples->sample_rate = kSoundRate;
+    av_channel_layout_copy(&samples->ch_layout, &sound->ch_layout);
+    ok = Check(av_frame_get_buffer(samples, 0), "a sound frame", file);
+  }
+  auto writeSound = [&](int64_t until) {
+    while (ok && sound && soundAt < until && soundAt < soundEnd) {
+      ok = Check(av_frame_make_writable(samples), "a sound frame", file);
+      float* out = reinterpret_cast<float*>(samples->data[0]);
+      for (int i = 0; i < samples->nb_samples; ++i) {
+        const int64_t n = soundAt + i;
+        out[i] = n < soundEnd ? float(voice(double(n) / kSoundRate)) : 0.0f;
+      }
+      samples->pts = soundAt;
+      soundAt += samples->nb_samples;
+      if (ok) ok = Check(avcodec_send_frame(sound, samples), "encoding the sound", file);
+      drainCodec(sound, soundStream);
     }
   };
   Picture picture(size_t(kWidth) * kHeight);
@@ -155,14 +220,22 @@ bool WriteVideo(const std::string& file, int frames, const Painter& paint) {
     frame->pts = i;
     if (ok) ok = Check(avcodec_send_frame(codec, frame), "encoding", file);
     drain();
+    writeSound(int64_t(i + 1) * kSoundRate / kRate);
   }
+  writeSound(soundEnd);
   if (ok) avcodec_send_frame(codec, nullptr);
   drain();
+  if (ok && sound) {
+    avcodec_send_frame(sound, nullptr);
+    drainCodec(sound, soundStream);
+  }
   if (ok) ok = Check(av_write_trailer(format), "the trailer", file);
   av_packet_free(&packet);
   av_frame_free(&frame);
+  av_frame_free(&samples);
   sws_freeContext(scaler);
   avcodec_free_context(&codec);
+  avcodec_free_context(&sound);
   if (format->pb) avio_closep(&format->pb);
   avformat_free_context(format);
   return ok;
@@ -209,7 +282,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = *folder;
   std::filesystem::create_directories(root / "sequences");
   std::filesystem::create_directories(root / "graphics" / "slides");
-  bool ok = WriteVideo((root / "sequences" / "Seq1_Intro.wmv").string(), 4 * kRate, PaintIntro) &&
+  bool ok = WriteVideo((root / "sequences" / "Seq1_Intro.wmv").string(), 4 * kRate, PaintIntro, IntroTone) &&
             WriteVideo((root / "sequences" / "credits.wmv").string(), 3 * kRate, PaintCredits);
   Picture picture(size_t(kWidth) * kHeight);
   for (int i = 0; ok && i < 3; ++i) {

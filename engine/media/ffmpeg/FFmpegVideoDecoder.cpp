@@ -4,13 +4,17 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -23,10 +27,15 @@ std::string AvErrorText(int code) {
 // Pictures larger than this are refused: a damaged header must not make the player allocate
 // gigabytes for one frame.
 constexpr int kMaxVideoSide = 8192;
+// Sound tracks outside these bounds are refused as damaged.
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 384000;
+constexpr int kMaxSoundChannels = 64;
 
 class FFmpegVideoDecoder final : public VideoDecoder {
  public:
   ~FFmpegVideoDecoder() override {
+    swr_free(&resampler);
     sws_freeContext(scaler);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -35,34 +44,13 @@ class FFmpegVideoDecoder final : public VideoDecoder {
   }
 
   bool Open(const char* path, std::string& error) override {
-    int result = avformat_open_input(&format, path, nullptr, nullptr);
-    if (result < 0) return Fail(error, "cannot open the file", result);
-    result = avformat_find_stream_info(format, nullptr);
-    if (result < 0) return Fail(error, "cannot read its streams", result);
-    const AVCodec* decoder = nullptr;
-    stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream < 0 || !decoder) return Fail(error, "no video stream that can be decoded", stream < 0 ? stream : 0);
-    codec = avcodec_alloc_context3(decoder);
-    if (!codec) return Fail(error, "out of memory", 0);
-    result = avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
-    if (result < 0) return Fail(error, "bad codec parameters", result);
-    codec->thread_count = 1;
-    result = avcodec_open2(codec, decoder, nullptr);
-    if (result < 0) return Fail(error, "cannot open the decoder", result);
+    if (!OpenStream(path, AVMEDIA_TYPE_VIDEO, error)) return false;
     width = codec->width;
     height = codec->height;
     if (width <= 0 || height <= 0 || width > kMaxVideoSide || height > kMaxVideoSide)
       return Fail(error, "bad picture size " + std::to_string(width) + " x " + std::to_string(height), 0);
-    timeBase = av_q2d(format->streams[stream]->time_base);
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-      duration = double(format->duration) / AV_TIME_BASE;
-    else if (format->streams[stream]->duration != AV_NOPTS_VALUE && format->streams[stream]->duration > 0)
-      duration = double(format->streams[stream]->duration) * timeBase;
-    if (!std::isfinite(duration) || duration < 0.0) duration = 0.0;
-    frame = av_frame_alloc();
-    packet = av_packet_alloc();
-    if (!frame || !packet) return Fail(error, "out of memory", 0);
-    return true;
+    duration = StreamLength();
+    return Ready(error);
   }
 
   int GetWidth() const override { return width; }
@@ -73,7 +61,7 @@ class FFmpegVideoDecoder final : public VideoDecoder {
     while (Decode()) {
       const int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
       double at = stamp != AV_NOPTS_VALUE ? double(stamp) * timeBase : lastTime + FrameLength();
-      if (format->start_time != AV_NOPTS_VALUE) at -= double(format->start_time) / AV_TIME_BASE;
+      at -= origin;
       if (!std::isfinite(at)) at = lastTime;
       lastTime = at;
       // After a seek the pictures before the target are decoded and dropped.
@@ -91,7 +79,7 @@ class FFmpegVideoDecoder final : public VideoDecoder {
   // lies at or before the target, and decoding starts there.
   bool Seek(double seconds) override {
     if (seconds < 0.0) seconds = 0.0;
-    const double start = format->start_time != AV_NOPTS_VALUE ? double(format->start_time) / AV_TIME_BASE : 0.0;
+    const double start = origin;
     for (double back = 0.0;; back += 1.0) {
       const double target = std::max(seconds - back, 0.0) + start;
       if (av_seek_frame(format, -1, int64_t(target * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD) < 0) return false;
@@ -108,7 +96,171 @@ class FFmpegVideoDecoder final : public VideoDecoder {
     return true;
   }
 
+  bool OpenSoundTrack(const char* path, std::string& error) override {
+    error.clear();
+    if (!OpenStream(path, AVMEDIA_TYPE_AUDIO, error)) return false;
+    const int inChannels = codec->ch_layout.nb_channels;
+    if (codec->sample_rate < kMinSoundRate || codec->sample_rate > kMaxSoundRate || inChannels <= 0 ||
+        inChannels > kMaxSoundChannels)
+      return Fail(error, "bad sound format " + std::to_string(inChannels) + " channels at " +
+                             std::to_string(codec->sample_rate) + " Hz", 0);
+    soundRate = codec->sample_rate;
+    soundChannels = inChannels >= 2 ? 2 : 1;
+    AVChannelLayout outLayout = {};
+    av_channel_layout_default(&outLayout, soundChannels);
+    AVChannelLayout inLayout = {};
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, inChannels);
+    else av_channel_layout_copy(&inLayout, &codec->ch_layout);
+    int result = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, soundRate, &inLayout, codec->sample_fmt,
+                                 soundRate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    av_channel_layout_uninit(&outLayout);
+    if (result < 0 || !resampler) return Fail(error, "cannot convert its sound", result);
+    result = swr_init(resampler);
+    if (result < 0) return Fail(error, "cannot convert its sound", result);
+    soundLength = StreamLength();
+    return Ready(error);
+  }
+
+  int GetSoundChannels() const override { return soundChannels; }
+  int GetSoundRate() const override { return soundRate; }
+  double GetSoundLength() const override { return soundLength; }
+
+  int ReadSound(char* data, int bytes) override {
+    const int frameBytes = soundChannels * 2;
+    if (!resampler || frameBytes == 0) return 0;
+    bytes -= bytes % frameBytes;
+    int size = 0;
+    while (size < bytes) {
+      if (pendingAt == pending.size()) {
+        pending.clear();
+        pendingAt = 0;
+        if (!DecodeSound()) break;
+        continue;
+      }
+      const int n = int(std::min(size_t(bytes - size), pending.size() - pendingAt));
+      std::memcpy(data + size, pending.data() + pendingAt, size_t(n));
+      pendingAt += size_t(n);
+      size += n;
+    }
+    soundDelivered += size / frameBytes;
+    return size;
+  }
+
+  bool SeekSound(double seconds) override {
+    if (!resampler) return false;
+    if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+    seconds = std::min(seconds, 1e7);  // a time the seek's 64-bit units hold
+    const double start = origin;
+    if (av_seek_frame(format, -1, int64_t((seconds + start) * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec);
+    swr_close(resampler);
+    swr_init(resampler);
+    flushing = ended = false;
+    pending.clear();
+    pendingAt = 0;
+    soundBase = seconds;
+    soundDelivered = 0;
+    skipUntil = seconds;
+    return true;
+  }
+
+  double TellSound() const override { return soundRate > 0 ? soundBase + double(soundDelivered) / soundRate : 0.0; }
+
  private:
+  // Decodes the next piece of the sound track into pending; false at its end. Samples before
+  // a seek's target are dropped.
+  bool DecodeSound() {
+    const int frameBytes = soundChannels * 2;
+    while (Decode()) {
+      if (frame->nb_samples <= 0) continue;
+      const int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+      double at = stamp != AV_NOPTS_VALUE ? double(stamp) * timeBase : -1.0;
+      if (at >= 0.0) at -= origin;
+      const int room = swr_get_out_samples(resampler, frame->nb_samples);
+      if (room <= 0) continue;
+      pending.resize(size_t(room) * size_t(frameBytes));
+      uint8_t* out[1] = {pending.data()};
+      const int converted =
+          swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+      if (converted <= 0) {
+        pending.clear();
+        continue;
+      }
+      pending.resize(size_t(converted) * size_t(frameBytes));
+      pendingAt = 0;
+      if (skipUntil >= 0.0) {
+        if (at < 0.0 || !std::isfinite(at)) at = skipUntil;
+        const double skip = (skipUntil - at) * soundRate;
+        if (skip >= double(converted)) {
+          pending.clear();
+          continue;
+        }
+        if (skip > 0.0) pendingAt = size_t(skip) * size_t(frameBytes);
+        skipUntil = -1.0;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // The file time of the video's time 0: the start of its pictures, so that a sound track
+  // that begins before them (an encoder's delay) leaves the pictures' times alone and its
+  // samples keep their place beside the pictures; the file's start without pictures.
+  // Opens the file and the decoder of its best stream of the kind (the pictures or the
+  // sound); false with the reason, or for a file without sound with none.
+  bool OpenStream(const char* path, AVMediaType kind, std::string& error) {
+    const bool pictures = kind == AVMEDIA_TYPE_VIDEO;
+    int result = avformat_open_input(&format, path, nullptr, nullptr);
+    if (result < 0) return Fail(error, "cannot open the file", result);
+    result = avformat_find_stream_info(format, nullptr);
+    if (result < 0) return Fail(error, "cannot read its streams", result);
+    const AVCodec* decoder = nullptr;
+    stream = av_find_best_stream(format, kind, -1, -1, &decoder, 0);
+    if (!pictures && stream == AVERROR_STREAM_NOT_FOUND) return false;  // a silent video
+    if (stream < 0 || !decoder)
+      return Fail(error, pictures ? "no video stream that can be decoded" : "no sound track that can be decoded",
+                  stream < 0 ? stream : 0);
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) return Fail(error, "out of memory", 0);
+    result = avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
+    if (result < 0) return Fail(error, pictures ? "bad codec parameters" : "bad sound codec parameters", result);
+    codec->thread_count = 1;
+    result = avcodec_open2(codec, decoder, nullptr);
+    if (result < 0) return Fail(error, pictures ? "cannot open the decoder" : "cannot open the sound decoder", result);
+    timeBase = av_q2d(format->streams[stream]->time_base);
+    return true;
+  }
+
+  // The stream's own length where the file tells it (a sound track may run on past the
+  // pictures), else the file's; 0 when unknown. A length guessed from the bit rate (a cut
+  // file) is none.
+  double StreamLength() const {
+    double length = 0.0;
+    if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0.0;
+    if (format->streams[stream]->duration != AV_NOPTS_VALUE && format->streams[stream]->duration > 0)
+      length = double(format->streams[stream]->duration) * timeBase;
+    else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+      length = double(format->duration) / AV_TIME_BASE;
+    return std::isfinite(length) && length > 0.0 ? length : 0.0;
+  }
+
+  // The frame and packet of the decoding, and the video's time origin.
+  bool Ready(std::string& error) {
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!frame || !packet) return Fail(error, "out of memory", 0);
+    origin = FindOrigin();
+    return true;
+  }
+
+  double FindOrigin() const {
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0 && format->streams[video]->start_time != AV_NOPTS_VALUE)
+      return double(format->streams[video]->start_time) * av_q2d(format->streams[video]->time_base);
+    return format->start_time != AV_NOPTS_VALUE ? double(format->start_time) / AV_TIME_BASE : 0.0;
+  }
+
   bool Fail(std::string& error, const std::string& what, int code) {
     error = what;
     if (code < 0) error += " (" + AvErrorText(code) + ")";
@@ -134,7 +286,7 @@ class FFmpegVideoDecoder final : public VideoDecoder {
     return fps > 0.0 ? 1.0 / fps : 0.04;
   }
 
-  // The next decoded picture into frame; false at the end. Every packet read moves through
+  // The next decoded picture (or piece of sound) into frame; false at the end. Every packet read moves through
   // the file, so the loop ends with the file even when packets do not decode.
   bool Decode() {
     while (!ended) {
@@ -173,11 +325,19 @@ class FFmpegVideoDecoder final : public VideoDecoder {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   SwsContext* scaler = nullptr;
+  SwrContext* resampler = nullptr;
+  std::vector<uint8_t> pending;  // converted samples not read yet
+  size_t pendingAt = 0;
+  int soundRate = 0, soundChannels = 0;
+  double soundLength = 0.0;
+  double soundBase = 0.0;       // the time of the first sample after the last seek
+  int64_t soundDelivered = 0;   // sample frames read since then
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   int stream = -1;
   int width = 0, height = 0;
   double timeBase = 0.0;
+  double origin = 0.0;  // FindOrigin
   double duration = 0.0;
   double lastTime = 0.0;
   double skipUntil = -1.0;

@@ -40,8 +40,18 @@ TEST_F(VideoDecoderModuleTest, TheModuleDecodesTheDemoIntro) {
   ASSERT_TRUE(decoder->NextFrame(pixels, time));
   EXPECT_EQ(pixels.size(), size_t(320 * 240));
   EXPECT_GE(time, 0.0);
-  // A second decoder comes from the module already loaded.
-  EXPECT_NE(CreateVideoDecoder(), nullptr);
+  // A second decoder comes from the module already loaded, and reads the sound track.
+  std::unique_ptr<VideoDecoder> sound = CreateVideoDecoder();
+  ASSERT_NE(sound, nullptr);
+  ASSERT_TRUE(sound->OpenSoundTrack((std::string(BRASK_BUILD_DATA_DIR) + "/sequences/Seq1_Intro.wmv").c_str(), error))
+      << error;
+  EXPECT_EQ(sound->GetSoundChannels(), 1);
+  EXPECT_EQ(sound->GetSoundRate(), 22050);
+  EXPECT_NEAR(sound->GetSoundLength(), 4.0, 0.15);
+  ASSERT_TRUE(sound->SeekSound(1.0));
+  char chunk[400];
+  EXPECT_EQ(sound->ReadSound(chunk, sizeof(chunk)), int(sizeof(chunk)));
+  EXPECT_NEAR(sound->TellSound(), 1.0 + 200.0 / 22050.0, 1e-9);
 }
 
 // Whether a file of the name is mapped into this process (/proc/self/maps names every file).

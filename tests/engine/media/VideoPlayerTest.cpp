@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -57,10 +58,16 @@ class TrackDevice : public NoSoundDevice {
  public:
   bool load(const char* name, const char*, int) override { return Note("load", name), loads; }
   bool loadStream(const char* name, const char*) override { return Note("loadStream", name), loads; }
+  bool loadSoundTrack(const char* name, std::unique_ptr<VideoDecoder> track) override {
+    if (!takesSoundTracks) return false;
+    Note("loadSoundTrack", name, " " + std::to_string(track->GetSoundRate()));
+    return true;
+  }
   void unloadResource(const char* name) override { Note("unload", name); }
-  int play(const char* name, bool loop, float start, float, float, bool, bool) override {
+  int play(const char* name, bool loop, float start, float volume, float, bool, bool) override {
     Note("play", name, loop ? " loop" : "");
     playedFrom = start;
+    playedVolume = volume;
     paused = false;
     return 7;
   }
@@ -82,6 +89,7 @@ class TrackDevice : public NoSoundDevice {
   }
   float getPosition(const char*, int) override { return trackPosition; }
   bool isPaused(const char*, int) override { return paused; }
+  bool isPlaying(const char*, int) override { return true; }
   bool isLoaded(const char*) override { return true; }
   double getLength(const char*) override { return 4.0; }
 
@@ -90,6 +98,8 @@ class TrackDevice : public NoSoundDevice {
   }
   std::string calls;
   bool loads = true;
+  bool takesSoundTracks = false;  // plays a video's own sound track (loadSoundTrack)
+  float playedVolume = -1.0f;
   bool paused = false;
   float trackPosition = 0.0f;
   float playedFrom = -1.0f;
@@ -430,6 +440,107 @@ TEST_F(VideoPlayerTest, TheTrackBesideTheVideoPlaysFromThePictureAndIsKeptInStep
   ASSERT_EQ(player.Open("sequences\\clip.wmv", 0), 1);
   EXPECT_EQ(player.GetTrackName(), String(""));
   EXPECT_EQ(player.GetOwnVolume(), 0);
+}
+
+TEST_F(VideoPlayerTest, TheVideosOwnSoundPlaysPausesMovesAndStopsWithThePicture) {
+  CopyIntro("sequences", "clip");
+  InstallTrackDevice();
+  TrackDevice& device = *g_TrackDevice;
+  device.takesSoundTracks = true;
+  RVM_VideoPlayerEnhanced player;
+  ASSERT_EQ(player.Open("sequences\\clip.wmv", 0), 1);
+  EXPECT_EQ(player.GetOwnSoundName(), String("sequences\\clip.wmv"));
+  EXPECT_EQ(device.calls, "loadSoundTrack sequences\\clip.wmv 22050\n");
+  // Before it plays, the volume and the position are kept for the play.
+  device.calls.clear();
+  player.SetVolume(0.5f);
+  player.SetPosition(1.0, false);
+  EXPECT_EQ(device.calls, "");
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_EQ(player.GetOwnSoundDuplicate(), 7);
+  EXPECT_EQ(device.calls, "play sequences\\clip.wmv\n");
+  EXPECT_GE(device.playedFrom, 1.0f);
+  EXPECT_LT(device.playedFrom, 1.5f);
+  EXPECT_NEAR(device.playedVolume, std::pow(10.0f, -1500.0f / 2000.0f), 1e-5f);
+  // Pause and run resume the same sound.
+  device.calls.clear();
+  player.Pause();
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_EQ(device.calls, "pause sequences\\clip.wmv 7\nunpause sequences\\clip.wmv 7\n");
+  // The volume goes to the playing sound; a seek starts it again at the new position.
+  device.calls.clear();
+  player.SetVolume(0.0f);
+  player.SetPosition(3.0, false);
+  EXPECT_EQ(device.calls, "setVolume sequences\\clip.wmv 7 0\nstop sequences\\clip.wmv 7\nplay sequences\\clip.wmv\n");
+  EXPECT_NEAR(device.playedFrom, 3.0f, 0.2f);
+  EXPECT_EQ(device.playedVolume, 0.0f);
+  // A seek while paused moves it at the next run.
+  device.calls.clear();
+  player.Pause();
+  player.SetPosition(0.5, false);
+  EXPECT_EQ(device.calls, "pause sequences\\clip.wmv 7\nstop sequences\\clip.wmv 7\n");
+  EXPECT_EQ(player.GetOwnSoundDuplicate(), -1);
+  device.calls.clear();
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_EQ(device.calls, "play sequences\\clip.wmv\n");
+  EXPECT_NEAR(device.playedFrom, 0.5f, 0.2f);
+  // A looped video that ends starts its sound again from the beginning.
+  player.SetLoop(true);
+  player.SetPosition(player.GetDuration() - 0.1, false);
+  device.calls.clear();
+  for (int i = 0; i < 100 && device.calls.empty(); ++i) player.WaitForFrame();
+  EXPECT_EQ(device.calls, "stop sequences\\clip.wmv 7\nplay sequences\\clip.wmv\n");
+  EXPECT_LT(device.playedFrom, 0.3f);
+  player.SetLoop(false);
+  device.calls.clear();
+  player.Stop();
+  EXPECT_EQ(device.calls, "stop sequences\\clip.wmv 7\n");
+  EXPECT_EQ(player.GetOwnSoundDuplicate(), -1);
+  device.calls.clear();
+  player.Close();
+  EXPECT_EQ(device.calls, "unload sequences\\clip.wmv\n");
+  EXPECT_EQ(player.GetOwnSoundName(), String(""));
+  // A video without sound loads none and says nothing.
+  std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/sequences/credits.wmv", "sequences/silent.wmv",
+                             std::filesystem::copy_options::overwrite_existing);
+  device.calls.clear();
+  ASSERT_EQ(player.Open("sequences\\silent.wmv", 0), 1);
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_EQ(device.calls, "");
+  EXPECT_EQ(player.GetOwnSoundName(), String(""));
+  EXPECT_EQ(Log(), "");
+}
+
+// The intro with its sound track's codec tag changed to one no decoder knows: the pictures
+// play on, silent, after a warning that names the file.
+TEST_F(VideoPlayerTest, ABrokenSoundTrackIsAWarningAndThePicturesPlayOnSilently) {
+  std::string bytes = ReadWholeFile(kDemoIntro);
+  // The track's format record: WMA 2 (0x0161), one channel, 22,050 samples a second.
+  const std::string format("\x61\x01\x01\x00\x22\x56\x00\x00", 8);
+  const size_t at = bytes.find(format);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 2, "\x77\x77");
+  std::filesystem::create_directories("sequences");
+  WriteWholeFile("sequences/broken.wmv", bytes);
+  InstallTrackDevice();
+  g_TrackDevice->takesSoundTracks = true;
+  RVM_VideoPlayerEnhanced player;
+  ASSERT_EQ(player.Open("sequences\\broken.wmv", 0), 1);
+  EXPECT_EQ(Log().rfind("Warning:RVM_VideoPlayerOverlayBase: Video 'sequences\\broken.wmv' plays without its sound track: ", 0),
+            0u)
+      << Log();
+  EXPECT_EQ(player.GetOwnSoundName(), String(""));
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_EQ(player.WaitForFrame(), 1);
+  EXPECT_EQ(g_TrackDevice->calls, "");
+}
+
+TEST(VideoVolumeTest, AVolumeLevelInHundredthsOfADecibelGivesItsGain) {
+  struct Case {
+    int level;
+    float gain;
+  } cases[] = {{-20000, 0.0f}, {-10000, 0.0f}, {-3000, 0.0316228f}, {-1500, 0.177828f}, {-2000, 0.1f}, {0, 1.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(VolumeGain(c.level), c.gain, 1e-6f) << c.level;
 }
 
 TEST_F(VideoPlayerTest, WithoutTheOpenALDeviceTheVideoPlaysWithoutItsTrack) {
