@@ -26,8 +26,15 @@ wait_for_log "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0"
 # The picture stands still from one to three seconds of the video, under its subtitle (from
 # half a second to three and a half); the video starts a fifth of a second after the log line
 # at the soonest, later on a busy machine, where its pictures also come later than their time.
+# The picture that matched is the one compared: a second shot, under load, can come after the
+# still part, when the picture fades.
 wait_for_screen "$display" intro_subtitle
-check_screen "$display" intro_subtitle
+if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+  check_screen "$display" intro_subtitle
+else
+  stored_image_matches "$run/got.png" "$stored/intro_subtitle.png" intro_subtitle \
+    $((width * height * tolerance / 100)) || failed=1
+fi
 # Escape skips the rest of the intro; the start menu follows.
 press Escape
 wait_for_log "Inputs created"
