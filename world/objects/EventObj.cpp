@@ -5,6 +5,7 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/CopyFields.h"
 
 EventObj::EventObj() {
   SetClassName("EventObj");
@@ -134,16 +135,10 @@ DamageValues* EventObj::CloneDamageValues() const {
 }
 
 void EventObj::CopyEventFields(const EventObj& o) {
-  eventKind = o.eventKind;
-  remainingActivations = o.remainingActivations;
-  activateOnExit = o.activateOnExit;
-  lastActivationTime = o.lastActivationTime;
-  lastDamageTick = o.lastDamageTick;
-  activationTime = o.activationTime;
-  onActivate = o.onActivate;
-  damageEnter = o.damageEnter;
-  damagePerTime = o.damagePerTime;
-  damageFallOff = o.damageFallOff;
+  using Self = EventObj;
+  CopyFields(*this, o, &Self::eventKind, &Self::remainingActivations, &Self::activateOnExit, &Self::lastActivationTime,
+             &Self::lastDamageTick, &Self::activationTime, &Self::onActivate, &Self::damageEnter, &Self::damagePerTime,
+             &Self::damageFallOff);
   delete damageValues;
   damageValues = o.CloneDamageValues();
   effByID = o.effByID;

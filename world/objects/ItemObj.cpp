@@ -8,6 +8,7 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/CopyFields.h"
 #include "world/objects/VSD_WallIntern.h"
 
 namespace {
@@ -63,29 +64,15 @@ void ItemObj::ResetItem() {
 }
 
 void ItemObj::CopyItem(const ItemObj& o) {
+  using Self = ItemObj;
   CopySceneObject(o);
-  onFailedUse = o.onFailedUse;
-  hasWallBox = o.hasWallBox;
-  aniTime = o.aniTime;
-  loop = o.loop;
-  startFrame = o.startFrame;
-  endFrame = o.endFrame;
-  timeOffset = o.timeOffset;
-  glowType = o.glowType;
-  glowSize = o.glowSize;
-  glowBackDraw = o.glowBackDraw;
-  specialEffect = o.specialEffect;
-  glowColor = o.glowColor;
-  glowPos = o.glowPos;
-  doorMode = o.doorMode;
-  neededKey = o.neededKey;
-  direction = o.direction;
+  CopyFields(*this, o, &Self::onFailedUse, &Self::hasWallBox, &Self::aniTime, &Self::loop, &Self::startFrame,
+             &Self::endFrame, &Self::timeOffset, &Self::glowType, &Self::glowSize, &Self::glowBackDraw,
+             &Self::specialEffect, &Self::glowColor, &Self::glowPos, &Self::doorMode, &Self::neededKey,
+             &Self::direction);
   linkedWall = o.linkedWall.Get();
-  combineGroup = o.combineGroup;
-  toggleOnUse = o.toggleOnUse;
-  fadeOutWithWallParent = o.fadeOutWithWallParent;
-  simulateCreature = o.simulateCreature;
-  randomStart = o.randomStart;
+  CopyFields(*this, o, &Self::combineGroup, &Self::toggleOnUse, &Self::fadeOutWithWallParent, &Self::simulateCreature,
+             &Self::randomStart);
 }
 
 void ItemObj::CopyFromTemplate(const ItemObj& t) {

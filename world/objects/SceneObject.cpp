@@ -7,6 +7,7 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/CopyFields.h"
 
 namespace {
 
@@ -67,41 +68,17 @@ void SceneObject::ResetSceneObject() {
 }
 
 void SceneObject::CopySceneObject(const SceneObject& o) {
-  model = o.model;
-  objectIndex = o.objectIndex;
-  shadowSize = o.shadowSize;
-  shadowColor = o.shadowColor;
-  castShadow = o.castShadow;
-  visible = o.visible;
-  terrainAlign = o.terrainAlign;
-  terrainAlignStrength = o.terrainAlignStrength;
-  environmentObject = o.environmentObject;
-  lightFalloffApprox = o.lightFalloffApprox;
-  canClimb = o.canClimb;
-  lightingSizeFactor = o.lightingSizeFactor;
-  floorMode = o.floorMode;
-  billboard = o.billboard;
-  fadeOutWithParent = o.fadeOutWithParent;
-  transformWithParent = o.transformWithParent;
-  scale = o.scale;
-  mirror = o.mirror;
-  diffuseColor = o.diffuseColor;
-  ambientColor = o.ambientColor;
-  specularColor = o.specularColor;
-  emissiveColor = o.emissiveColor;
+  using Self = SceneObject;
+  CopyFields(*this, o, &Self::model, &Self::objectIndex, &Self::shadowSize, &Self::shadowColor, &Self::castShadow,
+             &Self::visible, &Self::terrainAlign, &Self::terrainAlignStrength, &Self::environmentObject,
+             &Self::lightFalloffApprox, &Self::canClimb, &Self::lightingSizeFactor, &Self::floorMode, &Self::billboard,
+             &Self::fadeOutWithParent, &Self::transformWithParent, &Self::scale, &Self::mirror, &Self::diffuseColor,
+             &Self::ambientColor, &Self::specularColor, &Self::emissiveColor);
   emitters.Clear();
   for (int i = 0; i < o.emitters.GetCount(); ++i) emitters.Add(*o.emitters.GetAt(i));
-  rotationAxis = o.rotationAxis;
-  rotationAngle = o.rotationAngle;
-  centre = o.centre;
-  animSpeed = o.animSpeed;
-  highlight = o.highlight;
-  clickSize = o.clickSize;
-  overrideShaderName = o.overrideShaderName;
-  shaderName = o.shaderName;
-  shader = o.shader;
-  shadowTexSize = o.shadowTexSize;
-  shadowTexture = o.shadowTexture;
+  CopyFields(*this, o, &Self::rotationAxis, &Self::rotationAngle, &Self::centre, &Self::animSpeed, &Self::highlight,
+             &Self::clickSize, &Self::overrideShaderName, &Self::shaderName, &Self::shader, &Self::shadowTexSize,
+             &Self::shadowTexture);
   shadowExtent[0] = o.shadowExtent[0];
   shadowExtent[1] = o.shadowExtent[1];
   shadowBlur = o.shadowBlur;
@@ -110,14 +87,8 @@ void SceneObject::CopySceneObject(const SceneObject& o) {
   std::copy(std::begin(o.textureVariants), std::end(o.textureVariants), textureVariants);
   std::copy(std::begin(o.storedMeshVariants), std::end(o.storedMeshVariants), storedMeshVariants);
   std::copy(std::begin(o.storedTextureVariants), std::end(o.storedTextureVariants), storedTextureVariants);
-  addedColor = o.addedColor;
-  blendType = o.blendType;
-  noTransparency = o.noTransparency;
-  alphaThreshold = o.alphaThreshold;
-  fadeOutIfInView = o.fadeOutIfInView;
-  inViewFade = o.inViewFade;
-  inView = o.inView;
-  illumination = o.illumination;
+  CopyFields(*this, o, &Self::addedColor, &Self::blendType, &Self::noTransparency, &Self::alphaThreshold,
+             &Self::fadeOutIfInView, &Self::inViewFade, &Self::inView, &Self::illumination);
   static_cast<IlluminatedObject&>(*this) = o;
 }
 

@@ -2,6 +2,7 @@
 #include "world/objects/VSD_WallIntern.h"
 
 #include "world/control/WorldCtrl.h"
+#include "world/objects/CopyFields.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -59,74 +60,26 @@ void VSD_WallIntern::UpdateWorldMatrix() {
 }
 
 void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
+  using Self = VSD_WallIntern;
   if (&o == this) return;
   CopyElementBase(o);
-  start = o.start;
-  end = o.end;
-  centre = o.centre;
-  direction = o.direction;
-  normal = o.normal;
-  halfLength = o.halfLength;
-  halfLengthSq = o.halfLengthSq;
-  centreZ = o.centreZ;
-  configId = o.configId;
-  uStart = o.uStart;
-  uEnd = o.uEnd;
-  scaleU = o.scaleU;
-  tileX1 = o.tileX1;
-  tileY1 = o.tileY1;
-  tileX2 = o.tileX2;
-  tileY2 = o.tileY2;
-  dirCode = o.dirCode;
-  gridAligned = o.gridAligned;
-  linkedWall = o.linkedWall;
-  hasMesh = o.hasMesh;
-  meshType = o.meshType;
-  meshSlot = o.meshSlot;
-  hasBackMesh = o.hasBackMesh;
-  segmentCount = o.segmentCount;
-  lightSamples = o.lightSamples;
-  lightCorners = o.lightCorners;
-  solid = o.solid;
-  semiperm = o.semiperm;
-  bridge = o.bridge;
-  canReachThrough = o.canReachThrough;
-  canSeeThrough = o.canSeeThrough;
-  blocksActForce = o.blocksActForce;
-  twoSided = o.twoSided;
-  mirrorX = o.mirrorX;
-  lightSemiPermeable = o.lightSemiPermeable;
-  obstructFadeOut = o.obstructFadeOut;
-  fadeOutIfViewedFromBack = o.fadeOutIfViewedFromBack;
-  visibilityObstruct = o.visibilityObstruct;
-  alphaThreshold = o.alphaThreshold;
-  lightingType = o.lightingType;
-  lightingVSize3DFactor = o.lightingVSize3DFactor;
-  lightFalloffApprox = o.lightFalloffApprox;
+  CopyFields(*this, o, &Self::start, &Self::end, &Self::centre, &Self::direction, &Self::normal, &Self::halfLength,
+             &Self::halfLengthSq, &Self::centreZ, &Self::configId, &Self::uStart, &Self::uEnd, &Self::scaleU,
+             &Self::tileX1, &Self::tileY1, &Self::tileX2, &Self::tileY2, &Self::dirCode, &Self::gridAligned,
+             &Self::linkedWall, &Self::hasMesh, &Self::meshType, &Self::meshSlot, &Self::hasBackMesh,
+             &Self::segmentCount, &Self::lightSamples, &Self::lightCorners, &Self::solid, &Self::semiperm,
+             &Self::bridge, &Self::canReachThrough, &Self::canSeeThrough, &Self::blocksActForce, &Self::twoSided,
+             &Self::mirrorX, &Self::lightSemiPermeable, &Self::obstructFadeOut, &Self::fadeOutIfViewedFromBack,
+             &Self::visibilityObstruct, &Self::alphaThreshold, &Self::lightingType, &Self::lightingVSize3DFactor,
+             &Self::lightFalloffApprox);
   for (int i = 0; i < 3; ++i) boundBoxAdd[i] = o.boundBoxAdd[i];
   opacity = o.opacity;
   baseHeight[0] = o.baseHeight[0];
   baseHeight[1] = o.baseHeight[1];
-  floorZ1 = o.floorZ1;
-  floorZ2 = o.floorZ2;
-  heightOffset1 = o.heightOffset1;
-  heightOffset2 = o.heightOffset2;
-  height1 = o.height1;
-  height2 = o.height2;
-  forwardCollisionsToParent = o.forwardCollisionsToParent;
-  onLeave = o.onLeave;
-  onUse = o.onUse;
-  onFailedUse = o.onFailedUse;
-  sndUse = o.sndUse;
-  objID = o.objID;
-  door = o.door;
-  useSide = o.useSide;
-  useSize = o.useSize;
-  useState = o.useState;
-  needKey = o.needKey;
-  effByID = o.effByID;
+  CopyFields(*this, o, &Self::floorZ1, &Self::floorZ2, &Self::heightOffset1, &Self::heightOffset2, &Self::height1,
+             &Self::height2, &Self::forwardCollisionsToParent, &Self::onLeave, &Self::onUse, &Self::onFailedUse,
+             &Self::sndUse, &Self::objID, &Self::door, &Self::useSide, &Self::useSize, &Self::useState, &Self::needKey,
+             &Self::effByID);
   for (int i = 0; i < 4; ++i) effByParty[i] = o.effByParty[i];
-  illumination = o.illumination;
-  orientation = o.orientation;
-  linkedWallHandle = o.linkedWallHandle;
+  CopyFields(*this, o, &Self::illumination, &Self::orientation, &Self::linkedWallHandle);
 }

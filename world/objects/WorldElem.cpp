@@ -14,6 +14,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/CopyFields.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
@@ -393,93 +394,35 @@ void WorldElem::CopySetupFrom(const WorldElem& t) {
 }
 
 WorldElem& WorldElem::operator=(const WorldElem& o) {
+  using Self = WorldElem;
   if (&o == this) return *this;
   CopyElementBase(o);
-  creator = o.creator;
-  experienceReceiver = o.experienceReceiver;
-  name = o.name;
-  onUse = o.onUse;
-  onDamage = o.onDamage;
-  onInit = o.onInit;
-  onUpdate = o.onUpdate;
-  dlgPic = o.dlgPic;
-  autoAction = o.autoAction;
-  autoActionCount = o.autoActionCount;
-  editName = o.editName;
-  infoTxt = o.infoTxt;
-  uses = o.uses;
-  sortClass = o.sortClass;
-  configEntry = o.configEntry;
-  MyRnd = o.MyRnd;
-  modelOffset = o.modelOffset;
-  reveal = o.reveal;
-  seen = o.seen;
-  moving = o.moving;
-  visibleState = o.visibleState;
-  specialMark = o.specialMark;
-  hiddenPending = o.hiddenPending;
-  noCollisions = o.noCollisions;
-  alwaysOnGround = o.alwaysOnGround;
-  pickUp = o.pickUp;
-  inactive = o.inactive;
-  solid = o.solid;
-  solidForProjectiles = o.solidForProjectiles;
-  alwaysUpdatedFlag = o.alwaysUpdatedFlag;
-  baseAngle = o.baseAngle;
-  heightToFlyAbove = o.heightToFlyAbove;
-  targetPivot = o.targetPivot;
+  CopyFields(*this, o, &Self::creator, &Self::experienceReceiver, &Self::name, &Self::onUse, &Self::onDamage,
+             &Self::onInit, &Self::onUpdate, &Self::dlgPic, &Self::autoAction, &Self::autoActionCount, &Self::editName,
+             &Self::infoTxt, &Self::uses, &Self::sortClass, &Self::configEntry, &Self::MyRnd, &Self::modelOffset,
+             &Self::reveal, &Self::seen, &Self::moving, &Self::visibleState, &Self::specialMark, &Self::hiddenPending,
+             &Self::noCollisions, &Self::alwaysOnGround, &Self::pickUp, &Self::inactive, &Self::solid,
+             &Self::solidForProjectiles, &Self::alwaysUpdatedFlag, &Self::baseAngle, &Self::heightToFlyAbove,
+             &Self::targetPivot);
   for (int i = 0; i < kSoundCount; ++i) sounds[i] = o.sounds[i];
-  pathOrigin = o.pathOrigin;
-  velocity = o.velocity;
-  turnSpeed = o.turnSpeed;
-  push = o.push;
-  mass = o.mass;
+  CopyFields(*this, o, &Self::pathOrigin, &Self::velocity, &Self::turnSpeed, &Self::push, &Self::mass);
   friction[0] = o.friction[0];
   friction[1] = o.friction[1];
-  actForce = o.actForce;
-  creationTime = o.creationTime;
-  clock = o.clock;
-  clockStart = o.clockStart;
-  party = o.party;
+  CopyFields(*this, o, &Self::actForce, &Self::creationTime, &Self::clock, &Self::clockStart, &Self::party);
   NoteSideChange();
-  size = o.size;
-  opacity = o.opacity;
-  alpha = o.alpha;
-  movementSize = o.movementSize;
-  useSize = o.useSize;
-  redirectDamageToParent = o.redirectDamageToParent;
-  canMoveThroughFlags = o.canMoveThroughFlags;
-  moveSpeed = o.moveSpeed;
-  spdRot = o.spdRot;
-  constantRotation = o.constantRotation;
+  CopyFields(*this, o, &Self::size, &Self::opacity, &Self::alpha, &Self::movementSize, &Self::useSize,
+             &Self::redirectDamageToParent, &Self::canMoveThroughFlags, &Self::moveSpeed, &Self::spdRot,
+             &Self::constantRotation);
   SetFloorKind(o.floorKind);
-  canClimb = o.canClimb;
-  floatingText = o.floatingText;
-  onInventoryTransfer = o.onInventoryTransfer;
-  floatingTextKind = o.floatingTextKind;
-  floatingTextStart = o.floatingTextStart;
-  sortDistOff = o.sortDistOff;
-  sideSpeed = o.sideSpeed;
-  backSpeed = o.backSpeed;
-  discoverFadeOut = o.discoverFadeOut;
-  discoveryFadeDirection = o.discoveryFadeDirection;
-  discoveryFade = o.discoveryFade;
+  CopyFields(*this, o, &Self::canClimb, &Self::floatingText, &Self::onInventoryTransfer, &Self::floatingTextKind,
+             &Self::floatingTextStart, &Self::sortDistOff, &Self::sideSpeed, &Self::backSpeed, &Self::discoverFadeOut,
+             &Self::discoveryFadeDirection, &Self::discoveryFade);
   sndRandInterval[0] = o.sndRandInterval[0];
   sndRandInterval[1] = o.sndRandInterval[1];
-  movePath = o.movePath;
-  pathStartTime = o.pathStartTime;
-  pathMoveSpd = o.pathMoveSpd;
-  rotateWithPath = o.rotateWithPath;
-  localPathCoords = o.localPathCoords;
-  pathGoto = o.pathGoto;
-  pathGotoTime = o.pathGotoTime;
-  creatorHandle = o.creatorHandle;
-  experienceHandle = o.experienceHandle;
-  configKeys = o.configKeys;
-  sortPos = o.sortPos;
-  syncPlacement = o.syncPlacement;
-  hitRecords = o.hitRecords;
-  randomSoundTimer = o.randomSoundTimer;
+  CopyFields(*this, o, &Self::movePath, &Self::pathStartTime, &Self::pathMoveSpd, &Self::rotateWithPath,
+             &Self::localPathCoords, &Self::pathGoto, &Self::pathGotoTime, &Self::creatorHandle,
+             &Self::experienceHandle, &Self::configKeys, &Self::sortPos, &Self::syncPlacement, &Self::hitRecords,
+             &Self::randomSoundTimer);
   // The position may have moved the element into another cell of its world's grid.
   if (world) UpdateGridCell();
   return *this;

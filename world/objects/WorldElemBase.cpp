@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/CopyFields.h"
 #include "world/objects/WorldElem.h"
 
 float WrapAngle(float angle) {
@@ -46,22 +47,11 @@ void WorldElemGridBase::ResetGridBase() {
 }
 
 void WorldElemGridBase::CopyGridFields(const WorldElemGridBase& o) {
+  using Self = WorldElemGridBase;
   if (&o == this) return;
-  parentHandle = o.parentHandle;
-  spare = o.spare;
-  x = o.x;
-  y = o.y;
-  groundZ = o.groundZ;
-  z = o.z;
-  angle = o.angle;
-  vsize = o.vsize;
-  changed = o.changed;
-  groundFlags = o.groundFlags;
-  backDraw = o.backDraw;
-  timeOfDeath = o.timeOfDeath;
-  fadeValue = o.fadeValue;
-  fadeSpeed = o.fadeSpeed;
-  elementType = o.elementType;
+  CopyFields(*this, o, &Self::parentHandle, &Self::spare, &Self::x, &Self::y, &Self::groundZ, &Self::z, &Self::angle,
+             &Self::vsize, &Self::changed, &Self::groundFlags, &Self::backDraw, &Self::timeOfDeath, &Self::fadeValue,
+             &Self::fadeSpeed, &Self::elementType);
 }
 
 double WorldElemGridBase::GetGameTime() const { return world ? world->GetGameTime() : 0.0; }
@@ -257,19 +247,13 @@ void WorldElemBase::ResetElementBase() {
 }
 
 void WorldElemBase::CopyElementBase(const WorldElemBase& o) {
+  using Self = WorldElemBase;
   if (&o == this) return;
   ErrorClass::operator=(o);
   CopyGridFields(o);
-  cfgID = o.cfgID;
-  worldID = o.worldID;
-  positionChanged = o.positionChanged;
-  angleChanged = o.angleChanged;
+  CopyFields(*this, o, &Self::cfgID, &Self::worldID, &Self::positionChanged, &Self::angleChanged);
   for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
-  scriptString = o.scriptString;
-  doNotSave = o.doNotSave;
-  netSync = o.netSync;
-  onCollision = o.onCollision;
-  effBy = o.effBy;
+  CopyFields(*this, o, &Self::scriptString, &Self::doNotSave, &Self::netSync, &Self::onCollision, &Self::effBy);
 }
 
 void WorldElemBase::WarnRefusedPosition(float px, float py) {

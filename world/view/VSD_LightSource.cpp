@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/NumericCast.h"
+#include "world/objects/CopyFields.h"
 #include "world/objects/RecordFields.h"
 #include "world/view/VSD_Viewer.h"
 
@@ -29,68 +30,22 @@ void VSD_LightSource::Update(float dt) {
 }
 
 void VSD_LightSource::CopyFrom(const VSD_LightSource& o) {
+  using Self = VSD_LightSource;
   // The element part.
-  x = o.x;
-  y = o.y;
-  z = o.z;
-  angle = o.angle;
-  vsize = o.vsize;
-  backDraw = o.backDraw;
-  timeOfDeath = o.timeOfDeath;
-  fadeValue = o.fadeValue;
-  fadeSpeed = o.fadeSpeed;
-  cfgID = o.cfgID;
-  worldID = o.worldID;
-  doNotSave = o.doNotSave;
-  netSync = o.netSync;
-  effBy = o.effBy;
-  onCollision = o.onCollision;
+  CopyFields(*this, o, &Self::x, &Self::y, &Self::z, &Self::angle, &Self::vsize, &Self::backDraw, &Self::timeOfDeath,
+             &Self::fadeValue, &Self::fadeSpeed, &Self::cfgID, &Self::worldID, &Self::doNotSave, &Self::netSync,
+             &Self::effBy, &Self::onCollision);
   for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
-  scriptString = o.scriptString;
-  name = o.name;
-  onUse = o.onUse;
-  onDamage = o.onDamage;
-  onInit = o.onInit;
-  onUpdate = o.onUpdate;
-  editName = o.editName;
-  infoTxt = o.infoTxt;
-  configEntry = o.configEntry;
-  size = o.size;
-  movementSize = o.movementSize;
-  useSize = o.useSize;
-  opacity = o.opacity;
-  alpha = o.alpha;
-  party = o.party;
-  inactive = o.inactive;
-  solid = o.solid;
-  clock = o.clock;
-  clockStart = o.clockStart;
-  creationTime = o.creationTime;
-  configKeys = o.configKeys;
+  CopyFields(*this, o, &Self::scriptString, &Self::name, &Self::onUse, &Self::onDamage, &Self::onInit, &Self::onUpdate,
+             &Self::editName, &Self::infoTxt, &Self::configEntry, &Self::size, &Self::movementSize, &Self::useSize,
+             &Self::opacity, &Self::alpha, &Self::party, &Self::inactive, &Self::solid, &Self::clock, &Self::clockStart,
+             &Self::creationTime, &Self::configKeys);
   // The light fields.
-  lightUpdate = o.lightUpdate;
-  staticLight = o.staticLight;
-  lightCalc = o.lightCalc;
-  red = o.red;
-  green = o.green;
-  blue = o.blue;
-  intensity = o.intensity;
-  span = o.span;
-  fallOff = o.fallOff;
-  spotSize = o.spotSize;
-  noneRangedFallOff = o.noneRangedFallOff;
-  maxDist = o.maxDist;
-  reach = o.reach;
-  sourceSize = o.sourceSize;
-  flickering = o.flickering;
-  specular = o.specular;
-  ambient = o.ambient;
-  pointLightSizeFactor = o.pointLightSizeFactor;
-  shadowSamples = o.shadowSamples;
-  softShadows = o.softShadows;
-  reserved = o.reserved;
-  lightFlags = o.lightFlags;
-  constantIllum = o.constantIllum;
+  CopyFields(*this, o, &Self::lightUpdate, &Self::staticLight, &Self::lightCalc, &Self::red, &Self::green, &Self::blue,
+             &Self::intensity, &Self::span, &Self::fallOff, &Self::spotSize, &Self::noneRangedFallOff, &Self::maxDist,
+             &Self::reach, &Self::sourceSize, &Self::flickering, &Self::specular, &Self::ambient,
+             &Self::pointLightSizeFactor, &Self::shadowSamples, &Self::softShadows, &Self::reserved, &Self::lightFlags,
+             &Self::constantIllum);
   for (int i = 0; i < 3; ++i) lightDir[i] = o.lightDir[i];
   intensityCurve.CopyFrom(o.intensityCurve);
 }
