@@ -56,3 +56,7 @@ std::string ErrorOf(F call) {
   }
   return "";
 }
+
+// A port of 127.0.0.1 that, with the port after it, no TCP or UDP socket holds at the moment
+// (-1 when none is found): for a test's server.
+int FindFreePort();

@@ -173,33 +173,7 @@ sockaddr_in LoopbackAddress(int port) {
   return address;
 }
 
-// Whether a socket of the kind can be bound to the port of 127.0.0.1 at the moment.
-bool CanBind(int type, int port) {
-  int s = socket(AF_INET, type, 0);
-  if (s < 0) return false;
-  const sockaddr_in address = LoopbackAddress(port);
-  const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  close(s);
-  return bound;
-}
 }  // namespace
-
-// The ports come from below the kernel's range for outgoing connections (32768 on), so that
-// no connection of a test running beside this one is handed the port between this look and
-// the server's bind; each process starts at a place of its own and never gives a port twice.
-// The server also takes the next port for its datagrams, so both must be free for both kinds.
-int FindFreePort() {
-  constexpr int kFirst = 10000, kCount = 11000;
-  static int next = int(getpid() % (kCount / 2)) * 2;
-  for (int tries = 0; tries < kCount / 2; ++tries) {
-    const int port = kFirst + next;
-    next = (next + 2) % kCount;
-    if (CanBind(SOCK_STREAM, port) && CanBind(SOCK_STREAM, port + 1) && CanBind(SOCK_DGRAM, port) &&
-        CanBind(SOCK_DGRAM, port + 1))
-      return port;
-  }
-  return -1;
-}
 
 bool CanConnect(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);

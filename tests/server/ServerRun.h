@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 class ServerRun {
  public:
   // Copies the build tree's data folder into a fresh folder named after the run.
@@ -50,8 +52,6 @@ class ServerRun {
   int status = -1;
 };
 
-// A port of 127.0.0.1 that, with the port after it, no TCP or UDP socket holds at the moment.
-int FindFreePort();
 // Whether a TCP connection to the port of 127.0.0.1 is taken (and closed again at once).
 bool CanConnect(int port);
 // The text of a cfg/server.cfg that starts the level (its configuration file as the program

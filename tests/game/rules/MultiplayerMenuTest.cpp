@@ -92,8 +92,11 @@ class MultiplayerMenuTest : public ::testing::Test {
     run = pattern;
     fs::copy(BRASK_BUILD_DATA_DIR, run, fs::copy_options::recursive);
     fs::remove_all(run / "CMakeFiles");
-    // Ports of this run, away from the demo configuration's; no announcements.
-    port = uint16_t(20000 + getpid() % 20000);
+    // Ports of this run, away from the demo configuration's and from the kernel's range for
+    // outgoing connections; no announcements.
+    const int freePort = FindFreePort();
+    ASSERT_GT(freePort, 0);
+    port = uint16_t(freePort);
     std::ofstream(run / "cfg" / "server.cfg") << "Level=\"levels\\village\\village.cfg\"\nListenPort=" << port
                                               << "\nDataPort=" << port + 1 << "\nBroadcastPortLocal=0\n";
     // The program the controller starts: a stand-in on PATH that notes its process id and
